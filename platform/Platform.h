@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
+namespace platform {
+
+// Composition root: the active implementation of each platform service.
+// Get<T>() gives the installed implementation, or makes T::CreateDefault() on
+// first use; tests install doubles with Install<T>() and start clean with Reset().
+class Platform {
+public:
+    static Platform& Instance();
+
+    template <class T>
+    std::shared_ptr<T> Get() {
+        std::lock_guard lock(mutex_);
+        auto& slot = services_[std::type_index(typeid(T))];
+        if (!slot) slot = T::CreateDefault();
+        return std::static_pointer_cast<T>(slot);
+    }
+
+    template <class T>
+    void Install(std::shared_ptr<T> service) {
+        std::lock_guard lock(mutex_);
+        services_[std::type_index(typeid(T))] = std::move(service);
+    }
+
+    // Test only: forgets every installed service.
+    void Reset();
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+};
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/dispatch/MainThread.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform::dispatch {
+
+namespace {
+
+struct Queue {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> work;
+    std::atomic<std::thread::id> owner{};
+};
+
+Queue& TheQueue() {
+    static Queue* queue = new Queue();  // outlives every static that may still post
+    return *queue;
+}
+
+void WakeEventLoop() {
+    if (auto* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [] { MainThread::RunPending(); }, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace
+
+void MainThread::BindToCurrentThread() { TheQueue().owner = std::this_thread::get_id(); }
+
+bool MainThread::IsMainThread() { return TheQueue().owner.load() == std::this_thread::get_id(); }
+
+void MainThread::Post(std::function<void()> work) {
+    auto& q = TheQueue();
+    {
+        std::lock_guard lock(q.mutex);
+        q.work.push_back(std::move(work));
+    }
+    q.posted.notify_all();
+    WakeEventLoop();
+}
+
+std::size_t MainThread::RunPending() {
+    auto& q = TheQueue();
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(q.mutex);
+        batch.swap(q.work);
+    }
+    for (auto& work : batch) work();
+    return batch.size();
+}
+
+bool MainThread::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto& q = TheQueue();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        RunPending();
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::unique_lock lock(q.mutex);
+        q.posted.wait_for(lock, std::chrono::milliseconds(5), [&] { return !q.work.empty(); });
+    }
+}
+
+}  // namespace platform::dispatch

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/dispatch/Scheduler.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::dispatch {
+
+// Wall-clock scheduler: one waiting thread hands due work to the worker pool.
+class RealScheduler final : public Scheduler {
+public:
+    RealScheduler();
+    ~RealScheduler() override;
+
+    TimePoint Now() const override;
+    TaskId ScheduleAfter(Duration delay, std::function<void()> work) override;
+    bool Cancel(TaskId id) override;
+
+private:
+    void Run();
+
+    using Key = std::pair<TimePoint, TaskId>;
+    const std::chrono::steady_clock::time_point start_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::map<Key, std::function<void()>> queue_;
+    std::map<TaskId, TimePoint> due_;
+    TaskId nextId_ = 1;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace platform::dispatch

@@ -1,0 +1,174 @@
+#include "platform/Platform.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/Task.h"
+#include "platform/dispatch/TaskCompletionSource.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/dispatch/VirtualScheduler.h"
+#include "platform/dispatch/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace platform::dispatch;
+using namespace std::chrono_literals;
+
+namespace {
+
+class TimerTest : public testing::Test {
+protected:
+    std::shared_ptr<VirtualScheduler> clock = std::make_shared<VirtualScheduler>();
+};
+
+TEST_F(TimerTest, FiresEveryPeriodInTimeOrderAcrossTimers) {
+    std::vector<std::string> fired;
+    Timer slow(4000ms, [&] { fired.push_back("slow@" + std::to_string(clock->Now().count())); }, clock);
+    Timer fast(1000ms, [&] { fired.push_back("fast@" + std::to_string(clock->Now().count())); }, clock);
+    slow.Start();
+    fast.Start();
+    EXPECT_TRUE(slow.Enabled());
+    clock->Advance(4000ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"fast@1000", "fast@2000", "fast@3000", "slow@4000", "fast@4000"}));
+}
+
+TEST_F(TimerTest, StopFromInsideHandlerEndsTicksAndRestartBeginsAFreshPeriod) {
+    int ticks = 0;
+    Timer* self = nullptr;
+    Timer timer(1000ms, [&] {
+        if (++ticks == 3) self->Stop();
+    }, clock);
+    self = &timer;
+    timer.Start();
+    clock->Advance(10000ms);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(timer.Enabled());
+
+    clock->Advance(500ms);
+    timer.Start();
+    clock->Advance(999ms);
+    EXPECT_EQ(ticks, 3);
+    clock->Advance(1ms);
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(TimerTest, StoppedOrDisposedTimerNeverFiresAgain) {
+    int ticks = 0;
+    auto timer = std::make_unique<Timer>(1000ms, [&] { ++ticks; }, clock);
+    timer->Start();
+    clock->Advance(1000ms);
+    timer->Stop();
+    timer->Start();  // the tick planned by the first start must not come back
+    timer->Dispose();
+    timer->Start();  // ignored once disposed
+    clock->Advance(5000ms);
+    EXPECT_EQ(ticks, 1);
+    timer.reset();
+    clock->Advance(5000ms);
+    EXPECT_EQ(clock->PendingCount(), 0u);
+}
+
+TEST(RealTimerTest, HandlerRunsOnAWorkerThreadNotTheMainThread) {
+    std::atomic<bool> onMain{true};
+    std::atomic<int> ticks{0};
+    Timer timer(5ms, [&] {
+        onMain = MainThread::IsMainThread();
+        ++ticks;
+    }, platform::dispatch::Scheduler::CreateDefault());
+    timer.Start();
+    ASSERT_TRUE(MainThread::RunUntil([&] { return ticks >= 2; }, 5s));
+    timer.Dispose();
+    EXPECT_FALSE(onMain);
+}
+
+Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
+
+Task<int> Throws() {
+    throw std::runtime_error("boom");
+    co_return 0;
+}
+
+Task<std::thread::id> ResumeThreadAfter(TaskCompletionSource<int>& source) {
+    co_await source.GetTask();
+    co_return std::this_thread::get_id();
+}
+
+Task<bool> HopToMain() {
+    co_await MainThread::Resume();
+    co_return MainThread::IsMainThread();
+}
+
+TEST(TaskTest, ValuesAndExceptionsReachTheAwaiter) {
+    TaskCompletionSource<int> a, b;
+    auto sum = Add(a.GetTask(), b.GetTask());
+    EXPECT_FALSE(sum.IsCompleted());
+    a.SetResult(2);
+    b.SetResult(40);
+    EXPECT_EQ(Wait(sum), 42);
+
+    auto failing = [&]() -> Task<std::string> {
+        try {
+            co_await Throws();
+        } catch (const std::runtime_error& e) {
+            co_return std::string("caught ") + e.what();
+        }
+        co_return "none";
+    }();
+    EXPECT_EQ(Wait(failing), "caught boom");
+}
+
+TEST(TaskTest, ResumesOnTheThreadThatCompletedTheWork) {
+    TaskCompletionSource<int> source;
+    auto task = ResumeThreadAfter(source);
+    std::thread::id completer;
+    std::thread worker([&] {
+        completer = std::this_thread::get_id();
+        source.SetResult(1);
+    });
+    worker.join();
+    EXPECT_EQ(Wait(task), completer);
+    EXPECT_FALSE(source.SetResult(2)) << "only the first completion counts";
+}
+
+TEST(TaskTest, ResumeHopsToTheMainThread) {
+    std::atomic<bool> done{false};
+    bool onMain = false;
+    ThreadPool::Shared().Post([&] {
+        auto hop = HopToMain();
+        // Wait on the worker: the main thread runs the rest of the coroutine.
+        while (!hop.IsCompleted()) std::this_thread::sleep_for(1ms);
+        onMain = hop.Result();
+        done = true;
+    });
+    ASSERT_TRUE(MainThread::RunUntil([&] { return done.load(); }));
+    EXPECT_TRUE(onMain);
+}
+
+TEST(TaskTest, FireAndForgetLogsAnExceptionNobodyAwaited) {
+    testing::internal::CaptureStderr();
+    TaskCompletionSource<int> source;
+    FireAndForget([&]() -> Task<> {
+        co_await source.GetTask();
+        throw std::runtime_error("lost answer");
+    }());
+    source.SetResult(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("lost answer"), std::string::npos) << log;
+}
+
+TEST(TaskTest, ManyTasksCompletedFromManyThreads) {
+    constexpr int kCount = 200;
+    std::vector<TaskCompletionSource<int>> sources(kCount);
+    std::vector<Task<int>> tasks;
+    for (auto& s : sources) tasks.push_back([](Task<int> t) -> Task<int> { co_return co_await t * 2; }(s.GetTask()));
+    for (int i = 0; i < kCount; ++i) ThreadPool::Shared().Post([&, i] { sources[i].SetResult(i); });
+    long total = 0;
+    for (auto& t : tasks) total += Wait(t);
+    EXPECT_EQ(total, 2L * kCount * (kCount - 1) / 2);
+}
+
+}  // namespace
