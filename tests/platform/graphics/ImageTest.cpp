@@ -1,0 +1,86 @@
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace platform::graphics;
+
+namespace {
+
+class ImageFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("sivarond-image-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+};
+
+TEST_F(ImageFileTest, PngRoundTripKeepsStraightColoursIncludingTranslucentOnes) {
+    const std::vector<Color> pixels{{255, 0, 0, 255}, {0, 128, 255, 128}, {10, 20, 30, 0}, {1, 2, 3, 4},
+                                    {200, 100, 50, 255}, {0, 0, 0, 255}};
+    const auto picture = Image::FromPixels(3, 2, pixels);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->SavePng(folder / "p.png"));
+
+    const auto loaded = Image::FromFile(folder / "p.png");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Width(), 3);
+    EXPECT_EQ(loaded->Height(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const Color expected = pixels[y * 3 + x];
+            // A fully transparent pixel has no colour to keep.
+            if (expected.alpha == 0) EXPECT_EQ(loaded->PixelAt(x, y).alpha, 0);
+            else EXPECT_EQ(loaded->PixelAt(x, y), expected) << x << "," << y;
+        }
+    EXPECT_EQ(loaded->PixelAt(3, 0), Color{}) << "outside the picture is transparent";
+    EXPECT_EQ(loaded->PixelAt(-1, 0), Color{});
+}
+
+TEST_F(ImageFileTest, UnreadableInputGivesNoPicture) {
+    std::ofstream(folder / "not-a-picture.png") << "plain text";
+    EXPECT_FALSE(Image::FromFile(folder / "missing.png"));
+    EXPECT_FALSE(Image::FromFile(folder / "not-a-picture.png"));
+    EXPECT_FALSE(Image::FromFile(folder));
+    EXPECT_FALSE(Image::FromPixels(2, 2, std::vector<Color>(3)));
+    EXPECT_FALSE(Image::FromPixels(0, 0, {}));
+}
+
+TEST(CanvasTest, SizeInPointsBecomesWholePixelsAndImpossibleSizesGiveNoPicture) {
+    struct Case {
+        float width, height;
+        int pixelsWide, pixelsHigh;  // 0: no picture
+    } cases[] = {
+        {194, 160, 194, 160},
+        {70.1f, 0.3f, 71, 1},
+        {0, 10, 0, 0},
+        {10, -1, 0, 0},
+        {std::nanf(""), 10, 0, 0},
+        {std::numeric_limits<float>::infinity(), 10, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(c.width, c.height);
+        canvas.FillRect(0, 0, c.width, c.height, {0, 0, 255, 255});
+        const auto picture = canvas.TakeImage();
+        if (c.pixelsWide == 0) {
+            EXPECT_FALSE(picture) << c.width << "x" << c.height;
+            continue;
+        }
+        ASSERT_TRUE(picture) << c.width << "x" << c.height;
+        EXPECT_EQ(picture->Width(), c.pixelsWide);
+        EXPECT_EQ(picture->Height(), c.pixelsHigh);
+        EXPECT_EQ(canvas.TakeImage(), nullptr) << "a canvas gives its picture once";
+    }
+}
+
+}  // namespace
