@@ -16,19 +16,6 @@ std::atomic<BirdThumbnailStore*> instance{nullptr};
 // Stores replaced by ResetForTest, kept so that earlier references stay valid.
 std::vector<std::unique_ptr<BirdThumbnailStore>> retired;
 
-BirdThumbnailList Build() {
-    BirdThumbnailList list;
-    const BirdList& birds = BirdDatabase::Instance().Collection.Birds();
-    list.Items().reserve(birds.size());
-    for (const BirdPtr& bird : birds) {
-        const auto& images = bird->Images();
-        std::optional<std::string> fileName;
-        if (images && !images->empty()) fileName = images->front().FileName;
-        list.Items().emplace_back(bird->Key(), fileName);
-    }
-    return list;
-}
-
 }  // namespace
 
 BirdThumbnailStore& BirdThumbnailStore::Instance() {
@@ -45,6 +32,19 @@ void BirdThumbnailStore::ResetForTest() {
     if (BirdThumbnailStore* old = instance.exchange(nullptr)) retired.emplace_back(old);
 }
 
-BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Build()) {}
+BirdThumbnailList BirdThumbnailStore::Build(const BirdCollection& catalogue) {
+    BirdThumbnailList list;
+    const BirdList& birds = catalogue.Birds();
+    list.Items().reserve(birds.size());
+    for (const BirdPtr& bird : birds) {
+        const auto& images = bird->Images();
+        std::optional<std::string> fileName;
+        if (images && !images->empty()) fileName = images->front().FileName;
+        list.Items().emplace_back(bird->Key(), fileName);
+    }
+    return list;
+}
+
+BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Build(BirdDatabase::Instance().Collection)) {}
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BirdCollection.h"
 #include "core/BirdThumbnailList.h"
 
 namespace core {
@@ -14,6 +15,10 @@ public:
     static BirdThumbnailStore& Instance();
 
     const BirdThumbnailList Thumbnails;
+
+    // One thumbnail per bird of the catalogue, in its order: what the store holds
+    // for the shipped catalogue.
+    static BirdThumbnailList Build(const BirdCollection& catalogue);
 
     // Test only: the next Instance() builds again. References handed out before
     // stay valid until the process ends.

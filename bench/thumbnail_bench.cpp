@@ -1,0 +1,60 @@
+// Building the bird thumbnails, which the launch does before the first screen:
+// the shipped catalogue, and a 1,000-bird catalogue whose pictures cycle through
+// the shipped ones. "per_bird" is the time per thumbnail.
+#include "core/BirdDatabase.h"
+#include "core/BirdThumbnailStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+void Report(benchmark::State& state, const core::BirdCollection& catalogue) {
+    std::size_t made = 0;
+    for (auto _ : state) {
+        const auto list = core::BirdThumbnailStore::Build(catalogue);
+        benchmark::DoNotOptimize(list.Items().data());
+        state.PauseTiming();
+        made = 0;
+        for (const auto& thumbnail : list.Items()) made += thumbnail.Image() != nullptr;
+        state.ResumeTiming();
+    }
+    const auto birds = static_cast<double>(catalogue.Birds().size());
+    state.counters["birds"] = birds;
+    state.counters["with_picture"] = static_cast<double>(made);
+    state.counters["per_bird"] =
+        benchmark::Counter(birds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (made == 0) state.SkipWithError("no thumbnail got a picture: are the catalogue pictures installed?");
+}
+
+void BM_ShippedCatalogue(benchmark::State& state) {
+    Report(state, core::BirdDatabase::Instance().Collection);
+}
+
+void BM_ThousandBirds(benchmark::State& state) {
+    const core::BirdList& shipped = core::BirdDatabase::Instance().Collection.Birds();
+    if (shipped.empty()) {
+        state.SkipWithError("the shipped catalogue is empty");
+        return;
+    }
+    core::BirdList birds;
+    for (int i = 0; i < 1000; ++i) {
+        const core::Bird& model = *shipped[i % shipped.size()];
+        auto bird = std::make_shared<core::Bird>("bird_" + std::to_string(i), model.Name(), std::nullopt,
+                                                 std::nullopt);
+        bird->SetImages(model.Images());
+        birds.push_back(std::move(bird));
+    }
+    core::BirdCollection catalogue;
+    catalogue.SetBirds(std::move(birds));
+    Report(state, catalogue);
+}
+
+BENCHMARK(BM_ShippedCatalogue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandBirds)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
