@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::net {
+
+// HttpClient on the libcurl multi interface: one I/O thread drives every
+// transfer, completions go to the worker pool so no caller code ever runs on
+// the I/O thread.
+class CurlHttpClient final : public HttpClient {
+public:
+    static constexpr const char* kAllowedProtocols = "http,https";
+    static constexpr long kMaxRedirects = 10;
+    static constexpr int kIdlePollMs = 1000;
+
+    CurlHttpClient();
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    dispatch::Task<HttpResponse> Send(HttpRequest request) override;
+
+private:
+    struct Transfer;
+
+    static void Prepare(Transfer& transfer);
+    void Run();
+    void Finish(CURL* easy, CURLcode code);
+
+    CURLM* multi_ = nullptr;
+    std::mutex mutex_;
+    bool stopping_ = false;                                  // guarded by mutex_
+    std::vector<std::unique_ptr<Transfer>> pending_;         // guarded by mutex_
+    std::unordered_map<CURL*, std::unique_ptr<Transfer>> active_;  // I/O thread only
+    std::thread thread_;
+};
+
+}  // namespace platform::net

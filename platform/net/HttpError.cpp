@@ -1,0 +1,19 @@
+#include "platform/net/HttpError.h"
+
+namespace platform::net {
+
+HttpError::HttpError(Kind kind, const std::string& message, long status)
+    : std::runtime_error(std::string(KindName(kind)) + ": " + message), kind_(kind), status_(status) {}
+
+std::string_view HttpError::KindName(Kind kind) {
+    switch (kind) {
+        case Kind::BadUrl: return "bad URL";
+        case Kind::BadRequest: return "bad request";
+        case Kind::Transport: return "transport failure";
+        case Kind::Timeout: return "time-out";
+        case Kind::Status: return "HTTP error status";
+    }
+    return "HTTP error";
+}
+
+}  // namespace platform::net
