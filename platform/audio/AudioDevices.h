@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio/AudioPlayer.h"
+#include "platform/audio/AudioRecorder.h"
+#include "platform/audio/AudioRecorderSettings.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::audio {
+
+// Makes recorders and players on the machine's sound devices (as configured:
+// see Microphone). Reached through Platform::Get<AudioDevices>().
+class AudioDevices {
+public:
+    virtual ~AudioDevices() = default;
+
+    // None, with the reason in `error`, when the settings or the microphone
+    // cannot be used.
+    virtual std::shared_ptr<AudioRecorder> CreateRecorder(const std::string& path,
+                                                          const AudioRecorderSettings& settings,
+                                                          std::string& error) = 0;
+    // None, with the reason in `error`, when the file does not open as audio.
+    virtual std::shared_ptr<AudioPlayer> CreatePlayer(const std::string& path, std::string& error) = 0;
+
+    // GStreamer devices; the microphone comes from the --microphone launch option.
+    static std::shared_ptr<AudioDevices> CreateDefault();
+};
+
+}  // namespace platform::audio

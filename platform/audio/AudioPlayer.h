@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace platform::audio {
+
+// Plays one sound file (Ogg Vorbis, MPEG-4 AAC, WAV, ...). Made by AudioDevices,
+// which only hands out players whose file opened as audio.
+//
+// The finished event fires on the main thread (posted through
+// dispatch::MainThread) when playback reaches the end or breaks off; Stop
+// cancels it for the playback it ends.
+class AudioPlayer {
+public:
+    using FinishedHandler = std::function<void(AudioPlayer& player, bool successfully)>;
+
+    virtual ~AudioPlayer() = default;
+
+    // Starts from the beginning unless it is playing already.
+    virtual bool Play() = 0;
+    virtual void Stop() = 0;
+    virtual bool IsPlaying() const = 0;
+    virtual std::string Path() const = 0;
+
+    void SetFinishedHandler(FinishedHandler handler);
+
+protected:
+    void NotifyFinished(bool successfully);
+
+private:
+    std::mutex handlerMutex_;
+    FinishedHandler finished_;
+};
+
+}  // namespace platform::audio

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/audio/AudioRecorder.h"
+#include "platform/audio/AudioRecorderSettings.h"
+#include "platform/audio/Microphone.h"
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform::audio {
+
+// A file recorder on one GStreamer pipeline:
+//   microphone ! audioconvert ! audioresample ! caps ! (AAC encoder ! mp4mux | wavenc) ! filesink
+// Its bus is read only from the recorder's own calls (no main loop, no bus thread).
+class GstAudioRecorder final : public AudioRecorder {
+public:
+    static constexpr std::chrono::milliseconds kStateTimeout{5000};
+    // Stop waits this long for the end of the stream to reach the file.
+    static constexpr std::chrono::milliseconds kFinishTimeout{5000};
+    static constexpr double kToneFrequency = 2500.0;
+    static constexpr double kToneVolume = 0.3;
+    // Encoders tried in this order.
+    static constexpr const char* kAacEncoders[] = {"voaacenc", "avenc_aac"};
+
+    static std::shared_ptr<GstAudioRecorder> Create(const std::string& path, const AudioRecorderSettings& settings,
+                                                    const Microphone& microphone, std::string& error);
+    ~GstAudioRecorder() override;
+    GstAudioRecorder(const GstAudioRecorder&) = delete;
+    GstAudioRecorder& operator=(const GstAudioRecorder&) = delete;
+
+    bool Prepare() override;
+    bool Record() override;
+    void Stop() override;
+    bool IsRecording() override;
+    std::string Path() const override { return path_; }
+    std::string ErrorText() const override;
+
+    // The AAC bit rate (bit/s) for the settings: about 28 kbit/s per channel at
+    // high quality, so a 12-second mono clip stays near 40 KB.
+    static int AacBitrate(const AudioRecorderSettings& settings);
+
+    struct FileFeed;  // the virtual microphone's state (internal)
+
+private:
+    enum class State { Created, Prepared, Recording, Finished };
+
+    GstAudioRecorder(std::string path, GstElement* pipeline, std::unique_ptr<FileFeed> feed);
+
+    // When the stream ended or failed by itself: closes the pipeline and gives the
+    // success flag; none while it still runs.
+    std::optional<bool> EndIfOverLocked();
+    void FinishStreamLocked();
+    void CloseLocked();
+
+    const std::string path_;
+    mutable std::mutex mutex_;
+    State state_ = State::Created;
+    GstElement* pipeline_;
+    GstBus* bus_;
+    std::unique_ptr<FileFeed> feed_;
+    std::string error_;
+};
+
+}  // namespace platform::audio
