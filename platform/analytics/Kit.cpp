@@ -4,7 +4,9 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
+#include "platform/dispatch/Task.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/net/HttpClient.h"
 
 #include <cmath>
 #include <deque>
@@ -12,6 +14,19 @@
 #include <vector>
 
 namespace platform::analytics {
+
+namespace {
+
+constexpr const char* kContentTypeHeader = "Content-Type";
+constexpr const char* kJsonContentType = "application/json";
+
+// Labels may carry outside text; a broken UTF-8 sequence must not make a
+// batch undeliverable and block every hit queued behind it.
+std::string Serialise(const nlohmann::json& json) {
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
 
 struct Kit::State {
     std::optional<std::string> collectorUrl;
@@ -48,7 +63,10 @@ struct Kit::State {
             batch.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
             queue.clear();
         }
-        (void)self;
+        if (collectorUrl) {
+            dispatch::FireAndForget(PostBatch(self, std::move(batch)));
+            return;
+        }
         std::string failure;
         try {
             failure = AppendToOutbox(batch);
@@ -70,10 +88,30 @@ struct Kit::State {
         TrimLocked();
     }
 
+    static dispatch::Task<> PostBatch(std::shared_ptr<State> self, std::vector<Hit> batch) {
+        std::string failure;
+        try {
+            nlohmann::json hits = nlohmann::json::array();
+            for (const auto& hit : batch) hits.push_back(hit.ToJson());
+            net::HttpRequest request;
+            request.method = "POST";
+            request.url = *self->collectorUrl;
+            request.headers = {{kContentTypeHeader, kJsonContentType}};
+            request.body = Serialise(nlohmann::json{{kBatchMember, std::move(hits)}});
+            request.timeout = kCollectorTimeout;
+            auto sending = Platform::Instance().Get<net::HttpClient>()->Send(std::move(request));
+            const auto response = co_await sending;
+            if (!response.IsSuccess()) failure = "collector answered " + std::to_string(response.status);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        self->Finish(std::move(batch), failure);
+    }
+
     std::string AppendToOutbox(const std::vector<Hit>& batch) const {
         const auto path = outboxPath.empty() ? Files::DocumentsFolder() / kOutboxFileName : outboxPath;
         std::string lines;
-        for (const auto& hit : batch) lines += hit.ToJson().dump() + '\n';
+        for (const auto& hit : batch) lines += Serialise(hit.ToJson()) + '\n';
         std::ofstream out(path, std::ios::binary | std::ios::app);
         if (!out) return "cannot open " + path.string();
         out << lines;

@@ -59,12 +59,12 @@ TEST(AnalyticsTrackerTest, EachSenderSendsOneEventWithItsCategoryActionAndLabel)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sender);
-        support::AnalyticsCapture capture;
+        testing_support::AnalyticsCapture capture;
         c.send();
         const auto hits = capture.Hits();
         ASSERT_EQ(hits.size(), 1u);
         EXPECT_EQ(hits[0]["type"], "event");
-        EXPECT_EQ(hits[0]["trackingId"], support::AnalyticsCapture::kTrackingId);
+        EXPECT_EQ(hits[0]["trackingId"], testing_support::AnalyticsCapture::kTrackingId);
         EXPECT_EQ(hits[0]["category"], c.category);
         EXPECT_EQ(hits[0]["action"], c.action);
         EXPECT_EQ(hits[0]["label"], c.label);
@@ -74,7 +74,7 @@ TEST(AnalyticsTrackerTest, EachSenderSendsOneEventWithItsCategoryActionAndLabel)
 
 TEST(AnalyticsTrackerTest, FixedEventsAreDistinctHits) {
     // Each call site owns its fixed event, so no two may be indistinguishable.
-    support::AnalyticsCapture capture;
+    testing_support::AnalyticsCapture capture;
     for (auto send : {T::TrackFixedEvent1, T::TrackFixedEvent2, T::TrackFixedEvent3, T::TrackFixedEvent4,
                       T::TrackFixedEvent5, T::TrackFixedEvent6, T::TrackFixedEvent7, T::TrackFixedEvent8,
                       T::TrackFixedEvent9, T::TrackFixedEvent10, T::TrackFixedEvent11, T::TrackFixedEvent12,
@@ -88,7 +88,7 @@ TEST(AnalyticsTrackerTest, FixedEventsAreDistinctHits) {
 }
 
 TEST(AnalyticsTrackerTest, ScreenNameStaysOnTheTrackerForTheHitsThatFollow) {
-    support::AnalyticsCapture capture;
+    testing_support::AnalyticsCapture capture;
     T::TrackScreen("Catalogue");
     T::TrackSoundEventWithName("Robin");
     T::TrackScreen("Profile");

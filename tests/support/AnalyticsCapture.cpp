@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace support {
+namespace testing_support {
 
 namespace {
 constexpr double kIntervalSeconds = 1.0;
@@ -56,4 +56,4 @@ std::vector<nlohmann::json> AnalyticsCapture::Hits() {
     return ReadJsonLines(outbox);
 }
 
-}  // namespace support
+}  // namespace testing_support

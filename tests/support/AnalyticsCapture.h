@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace support {
+namespace testing_support {
 
 // Installs an analytics kit on its own virtual clock that writes to a private
 // outbox file, and obtains its default tracker, so a test can read back the
@@ -40,4 +40,4 @@ std::vector<nlohmann::json> ReadJsonLines(const std::filesystem::path& file);
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path MakeTempFolder(const std::string& prefix);
 
-}  // namespace support
+}  // namespace testing_support

@@ -3,6 +3,7 @@
 #include "platform/dispatch/VirtualScheduler.h"
 
 #include "support/AnalyticsCapture.h"
+#include "support/TestRecognitionService.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
     }
 
     std::shared_ptr<platform::dispatch::VirtualScheduler> clock = std::make_shared<platform::dispatch::VirtualScheduler>();
-    std::filesystem::path folder = support::MakeTempFolder("kit-test");
+    std::filesystem::path folder = testing_support::MakeTempFolder("kit-test");
     std::filesystem::path outbox = folder / "outbox.jsonl";
 };
 
@@ -66,16 +67,16 @@ TEST_F(KitTest, QueuedHitsGoOutAsOneBatchAtEachDispatchInterval) {
     clock->Advance(19999ms);
     EXPECT_FALSE(std::filesystem::exists(outbox));
     clock->Advance(1ms);
-    EXPECT_EQ(Labels(support::ReadJsonLines(outbox)), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(Labels(testing_support::ReadJsonLines(outbox)), (std::vector<std::string>{"1", "2"}));
 
     tracker->Send(Hit::Event("c", "a", "3", 1));
     clock->Advance(20000ms);
-    EXPECT_EQ(Labels(support::ReadJsonLines(outbox)), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Labels(testing_support::ReadJsonLines(outbox)), (std::vector<std::string>{"1", "2", "3"}));
 
     kit->SetDispatchInterval(0);
     tracker->Send(Hit::Event("c", "a", "4", 1));
     clock->Advance(3600s);
-    EXPECT_EQ(support::ReadJsonLines(outbox).size(), 3u) << "no interval, no dispatch";
+    EXPECT_EQ(testing_support::ReadJsonLines(outbox).size(), 3u) << "no interval, no dispatch";
 }
 
 TEST_F(KitTest, OutboxInTheDocumentsFolderHoldsOneJsonLinePerHit) {
@@ -88,7 +89,7 @@ TEST_F(KitTest, OutboxInTheDocumentsFolderHoldsOneJsonLinePerHit) {
     tracker->Send(Hit::Event("Sound", "Tap", "Robin", 1));
     clock->Advance(1s);
 
-    auto hits = support::ReadJsonLines(folder / Kit::kOutboxFileName);
+    auto hits = testing_support::ReadJsonLines(folder / Kit::kOutboxFileName);
     ASSERT_EQ(hits.size(), 2u);
     for (auto& hit : hits) {
         EXPECT_GT(hit.value("time", 0LL), 0);
@@ -119,9 +120,65 @@ TEST_F(KitTest, UndeliveredBatchIsKeptForTheNextIntervalWithinTheBound) {
 
     std::filesystem::remove(outbox);
     clock->Advance(1s);
-    EXPECT_EQ(Labels(support::ReadJsonLines(outbox)), (std::vector<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(Labels(testing_support::ReadJsonLines(outbox)), (std::vector<std::string>{"2", "3", "4"}));
     clock->Advance(1s);
-    EXPECT_EQ(support::ReadJsonLines(outbox).size(), 3u) << "a delivered batch is not sent again";
+    EXPECT_EQ(testing_support::ReadJsonLines(outbox).size(), 3u) << "a delivered batch is not sent again";
+}
+
+TEST_F(KitTest, HitWithBrokenUtf8TextIsDeliveredAndDoesNotBlockTheQueue) {
+    auto kit = MakeKit(outbox);
+    kit->SetDispatchInterval(1.0);
+    auto tracker = kit->GetTracker("UA-1");
+    tracker->Send(Hit::Event("c", "a", "Banner: \xff\xfe", 1));
+    tracker->Send(Hit::Event("c", "a", "after", 1));
+    clock->Advance(1s);
+    const auto labels = Labels(testing_support::ReadJsonLines(outbox));
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].rfind("Banner: ", 0), 0u);
+    EXPECT_EQ(labels[1], "after");
+}
+
+TEST_F(KitTest, CollectorThatFailsThenRecoversReceivesEveryHitOnceInOrder) {
+    testing_support::TestRecognitionService collector;
+    auto answer = [](int status) {
+        testing_support::TestRecognitionService::Answer answer;
+        answer.status = status;
+        return answer;
+    };
+    collector.SetAnswers("POST", "/collect", {answer(500), answer(503), answer(204)});
+    Kit::Options options;
+    options.collectorUrl = collector.BaseAddress() + "collect";
+    options.scheduler = clock;
+    Kit kit(std::move(options));
+    kit.SetDispatchInterval(1.0);
+    auto tracker = kit.GetTracker("UA-1");
+
+    // Ticks while a batch is still on its way are skipped, so advance until the request arrives.
+    auto dispatchUntil = [&](std::size_t requests) {
+        for (int i = 0; i < 1000 && collector.RequestCount() < requests; ++i) {
+            clock->Advance(1s);
+            collector.WaitForRequests(requests, 20ms);
+        }
+        return collector.RequestCount() == requests;
+    };
+    auto labelsOf = [](const testing_support::TestRecognitionService::ReceivedRequest& request) {
+        return Labels(nlohmann::json::parse(request.body).at(Kit::kBatchMember).get<std::vector<nlohmann::json>>());
+    };
+
+    tracker->Send(Hit::Event("c", "a", "1", 1));
+    tracker->Send(Hit::Event("c", "a", "2", 1));
+    ASSERT_TRUE(dispatchUntil(1));
+    tracker->Send(Hit::Event("c", "a", "3", 1));
+    ASSERT_TRUE(dispatchUntil(2));
+    ASSERT_TRUE(dispatchUntil(3));
+    tracker->Send(Hit::Event("c", "a", "4", 1));
+    ASSERT_TRUE(dispatchUntil(4));
+
+    const auto requests = collector.Requests();
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(labelsOf(requests[0]), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(labelsOf(requests[2]), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(labelsOf(requests[3]), (std::vector<std::string>{"4"}));
 }
 
 TEST_F(KitTest, SendersOnManyThreadsLoseNothingWhileBatchesGoOut) {
@@ -143,7 +200,7 @@ TEST_F(KitTest, SendersOnManyThreadsLoseNothingWhileBatchesGoOut) {
     for (auto& sender : senders) sender.join();
     clock->Advance(1ms);
 
-    const auto labels = Labels(support::ReadJsonLines(outbox));
+    const auto labels = Labels(testing_support::ReadJsonLines(outbox));
     EXPECT_EQ(labels.size(), static_cast<std::size_t>(kThreads * kHitsEach));
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
 }
