@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <strings.h>
+#include <sys/socket.h>
 
 namespace testing_support {
 
@@ -49,8 +50,16 @@ TestRecognitionService::TestRecognitionService(int threads) : server_(std::make_
     server_->Patch(".*", handler);
     server_->Options(".*", handler);
 
+    int listening = -1;
+    server_->set_socket_options([&listening](socket_t socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("test recognition service: cannot bind a port on 127.0.0.1");
+    // cpp-httplib listens with a backlog of 5: a burst of connections would
+    // wait for SYN retransmits or be reset. listen() again widens the queue.
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     listener_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() is ignored until the accept loop runs, so wait for it.
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
