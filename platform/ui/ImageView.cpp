@@ -1,0 +1,65 @@
+#include "platform/ui/ImageView.h"
+
+#include "platform/ui/ImageWidget.h"
+
+namespace platform::ui {
+
+bool ImageView::Accepts(const QMetaObject& meta) { return meta.inherits(&ImageWidget::staticMetaObject); }
+
+ImageWidget* ImageView::image() const { return qobject_cast<ImageWidget*>(widget_.data()); }
+
+graphics::ImagePtr ImageView::GetImage() const {
+    if (!image() || image()->Image().isNull()) return nullptr;
+    return std::make_shared<const graphics::Image>(image()->Image());
+}
+
+void ImageView::SetImage(const graphics::ImagePtr& picture) {
+    if (auto* w = image()) w->SetImage(picture ? picture->Native() : QImage());
+}
+
+void ImageView::SetAnimationImages(const std::vector<graphics::ImagePtr>& frames) {
+    auto* w = image();
+    if (!w) return;
+    std::vector<QImage> images;
+    images.reserve(frames.size());
+    for (const auto& frame : frames) images.push_back(frame ? frame->Native() : QImage());
+    w->SetAnimationImages(std::move(images));
+}
+
+std::size_t ImageView::AnimationImageCount() const { return image() ? image()->AnimationImages().size() : 0; }
+
+void ImageView::SetAnimationDuration(double seconds) {
+    if (auto* w = image()) w->SetAnimationDuration(seconds);
+}
+
+double ImageView::AnimationDuration() const { return image() ? image()->AnimationDuration() : 0; }
+
+void ImageView::SetAnimationRepeatCount(int count) {
+    if (auto* w = image()) w->SetAnimationRepeatCount(count);
+}
+
+int ImageView::AnimationRepeatCount() const { return image() ? image()->AnimationRepeatCount() : 0; }
+
+void ImageView::StartAnimating() {
+    if (auto* w = image()) w->StartAnimating();
+}
+
+void ImageView::StopAnimating() {
+    if (auto* w = image()) w->StopAnimating();
+}
+
+bool ImageView::IsAnimating() const { return image() && image()->IsAnimating(); }
+
+void ImageView::StartRotation(double radians, double seconds, double repeatCount) {
+    if (auto* w = image()) w->StartRotation(radians, seconds, repeatCount);
+}
+
+void ImageView::StopRotation() {
+    if (auto* w = image()) w->StopRotation();
+}
+
+bool ImageView::IsRotating() const { return image() && image()->IsRotating(); }
+
+double ImageView::Rotation() const { return image() ? image()->Rotation() : 0; }
+
+}  // namespace platform::ui

@@ -1,0 +1,102 @@
+#include "platform/ui/ImageWidget.h"
+
+#include "platform/Files.h"
+
+#include <QPainter>
+
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace platform::ui {
+
+ImageWidget::ImageWidget(QWidget* parent) : QWidget(parent) {
+    connect(&frameTimer_, &QTimer::timeout, this, &ImageWidget::NextFrame);
+}
+
+void ImageWidget::SetImage(const QImage& image) {
+    image_ = image;
+    update();
+}
+
+void ImageWidget::SetImageResource(const QString& relative) {
+    resource_ = relative;
+    SetImage(QImage(QString::fromStdString(Files::Resource(relative.toStdString()).string())));
+}
+
+void ImageWidget::SetAnimationImages(std::vector<QImage> frames) {
+    StopAnimating();
+    frames_ = std::move(frames);
+}
+
+void ImageWidget::StartAnimating() {
+    if (frames_.empty()) return;
+    const double cycle = frameCycleSeconds_ > 0 ? frameCycleSeconds_ : kDefaultFrameSeconds * frames_.size();
+    frame_ = 0;
+    cycles_ = 0;
+    frameTimer_.start(std::max(1, static_cast<int>(std::lround(cycle * 1000 / frames_.size()))));
+    update();
+}
+
+void ImageWidget::StopAnimating() {
+    frameTimer_.stop();
+    update();
+}
+
+void ImageWidget::NextFrame() {
+    if (++frame_ < frames_.size()) {
+        update();
+        return;
+    }
+    frame_ = 0;
+    if (frameRepeatCount_ > 0 && ++cycles_ >= frameRepeatCount_)
+        StopAnimating();
+    else
+        update();
+}
+
+void ImageWidget::StartRotation(double radians, double seconds, double repeatCount) {
+    StopRotation();
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(radians);
+    animation->setDuration(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+    animation->setLoopCount(repeatCount >= static_cast<double>(INT_MAX)
+                                ? -1
+                                : std::max(1, static_cast<int>(std::ceil(repeatCount))));
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, animation, radians](const QVariant& value) {
+        // Cumulative: each loop continues from where the previous one ended.
+        const double total = animation->currentLoop() * radians + value.toDouble();
+        angle_ = std::fmod(total, 2 * std::numbers::pi);
+        update();
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { StopRotation(); });
+    rotation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ImageWidget::StopRotation() {
+    if (auto* animation = rotation_.data()) {
+        rotation_ = nullptr;
+        animation->disconnect(this);
+        animation->stop();
+    }
+    angle_ = 0;
+    update();
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+    const QImage& picture = IsAnimating() && frame_ < frames_.size() ? frames_[frame_] : image_;
+    if (picture.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (angle_ != 0) {
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(angle_ * 180 / std::numbers::pi);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+    }
+    painter.drawImage(rect(), picture);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+namespace platform::ui {
+
+// The widget behind an image view: a picture stretched to the widget's size,
+// a frame animation that replaces it while running, and a rotation about the
+// centre. Layouts name it by its class name, kClassName.
+class ImageWidget : public QWidget {
+    Q_OBJECT
+    // A picture from the resources folder, set from a layout.
+    Q_PROPERTY(QString imageResource READ ImageResource WRITE SetImageResource)
+
+public:
+    static constexpr const char* kClassName = "ImageWidget";
+    static constexpr double kDefaultFrameSeconds = 1.0 / 30;
+
+    explicit ImageWidget(QWidget* parent = nullptr);
+
+    void SetImage(const QImage& image);
+    const QImage& Image() const { return image_; }
+    QString ImageResource() const { return resource_; }
+    void SetImageResource(const QString& relative);
+
+    void SetAnimationImages(std::vector<QImage> frames);
+    const std::vector<QImage>& AnimationImages() const { return frames_; }
+    void SetAnimationDuration(double seconds) { frameCycleSeconds_ = seconds; }
+    double AnimationDuration() const { return frameCycleSeconds_; }
+    void SetAnimationRepeatCount(int count) { frameRepeatCount_ = count; }  // 0: endless
+    int AnimationRepeatCount() const { return frameRepeatCount_; }
+    void StartAnimating();
+    void StopAnimating();
+    bool IsAnimating() const { return frameTimer_.isActive(); }
+
+    // Turns by `radians` every `seconds`, `repeatCount` times (endless above
+    // the largest int); each turn starts where the last ended. Replaces a
+    // running rotation.
+    void StartRotation(double radians, double seconds, double repeatCount);
+    void StopRotation();
+    bool IsRotating() const { return rotation_ != nullptr; }
+    double Rotation() const { return angle_; }  // radians, 0 when not rotating
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void NextFrame();
+
+    QImage image_;
+    QString resource_;
+    std::vector<QImage> frames_;
+    double frameCycleSeconds_ = 0;
+    int frameRepeatCount_ = 0;
+    std::size_t frame_ = 0;
+    int cycles_ = 0;
+    QTimer frameTimer_;
+    QPointer<QVariantAnimation> rotation_;
+    double angle_ = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <string>
+
+class QLabel;
+
+namespace platform::ui {
+
+// Outlet wrapper for a text label (a QLabel in the layout).
+class Label : public View {
+public:
+    static constexpr const char* kKind = "label";
+    static constexpr const char* kTextColorProperty = "textColor";
+
+    explicit Label(QWidget* widget) : View(widget) {}
+    static bool Accepts(const QMetaObject& meta);
+
+    std::string Text() const;
+    void SetText(const std::string& text);
+    graphics::Color TextColor() const;
+    void SetTextColor(const graphics::Color& color);
+
+    // Applies the label properties that a layout set on `widget`.
+    static void ApplyLayoutProperties(QWidget* widget);
+
+private:
+    QLabel* label() const;
+};
+
+}  // namespace platform::ui

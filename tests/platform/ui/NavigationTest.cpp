@@ -1,0 +1,216 @@
+#include "UiFixture.h"
+
+#include "platform/dispatch/Wait.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QGraphicsView>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+namespace uitest {
+namespace {
+
+using platform::dispatch::MainThread;
+using Strings = std::vector<std::string>;
+
+// The test storyboard in a shown window: the navigation controller with A.
+class NavigationTest : public UiTest {
+protected:
+    void Start() {
+        storyboard_ = Load(TestStoryboard());
+        window_ = std::make_unique<ui::Window>();
+        window_->SetRootViewController(storyboard_->InstantiateInitialViewController());
+        window_->Show();
+        nav_ = dynamic_cast<ui::NavigationController*>(window_->RootViewController());
+        ASSERT_NE(nav_, nullptr);
+        a_ = dynamic_cast<TestScreen*>(nav_->TopViewController());
+        ASSERT_NE(a_, nullptr);
+    }
+    ~NavigationTest() override { window_.reset(); }
+
+    TestScreen* Top() const { return dynamic_cast<TestScreen*>(nav_->TopViewController()); }
+
+    std::shared_ptr<ui::Storyboard> storyboard_;
+    std::unique_ptr<ui::Window> window_;
+    ui::NavigationController* nav_ = nullptr;
+    TestScreen* a_ = nullptr;
+};
+
+TEST_F(NavigationTest, ShowingTheWindowLoadsAndShowsTheInitialScreen) {
+    Start();
+    EXPECT_EQ(Events(), (Strings{"A.ViewDidLoad", "A.ViewWillAppear", "A.ViewDidAppear"}));
+    EXPECT_EQ(a_->AppearanceState(), ui::ViewController::Appearance::Appeared);
+    EXPECT_EQ(a_->Window(), window_.get());
+    EXPECT_EQ(ui::Window::Current(), window_.get());
+}
+
+TEST_F(NavigationTest, PresentSeguePreparesBeforeTheDestinationLoadsAndUnwindReturns) {
+    Start();
+    Events().clear();
+    a_->View()->findChild<QPushButton*>("next")->click();
+
+    auto* b = dynamic_cast<TestScreen*>(window_->TopViewController());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->SceneIdentifier(), "B");
+    EXPECT_EQ(Events(), (Strings{"A.PrepareForSegue show to B", "B.ViewDidLoad", "A.ViewWillDisappear",
+                                 "B.ViewWillAppear", "A.ViewDidDisappear", "B.ViewDidAppear"}));
+    EXPECT_EQ(a_->PresentedViewController(), b);
+    EXPECT_EQ(b->PresentingViewController(), nav_);
+    EXPECT_FALSE(a_->View()->isVisible());
+
+    std::weak_ptr<ui::ViewController> presented = b->shared_from_this();
+    Events().clear();
+    b->PerformSegue("back", b);
+    EXPECT_EQ(Events(), (Strings{"B.PrepareForSegue back to A", "A.UnwindHere from B", "B.ViewWillDisappear",
+                                 "A.ViewWillAppear", "B.ViewDidDisappear", "A.ViewDidAppear"}));
+    EXPECT_EQ(window_->TopViewController(), nav_);
+    EXPECT_EQ(a_->PresentedViewController(), nullptr);
+    EXPECT_TRUE(a_->View()->isVisible());
+    MainThread::RunPending();
+    EXPECT_TRUE(presented.expired());
+}
+
+TEST_F(NavigationTest, PushSegueAndTheBarsBackButton) {
+    Start();
+    Events().clear();
+    a_->PerformSegue("open", a_);
+    TestScreen* c = Top();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->SceneIdentifier(), "C");
+    EXPECT_EQ(c->NavigationController(), nav_);
+    EXPECT_EQ(Events(), (Strings{"A.PrepareForSegue open to C", "C.ViewDidLoad", "A.ViewWillDisappear",
+                                 "C.ViewWillAppear", "A.ViewDidDisappear", "C.ViewDidAppear"}));
+
+    auto* title = nav_->View()->findChild<QLabel*>(ui::NavigationController::kTitleLabelName);
+    auto* back = nav_->View()->findChild<QPushButton*>(ui::NavigationController::kBackButtonName);
+    EXPECT_EQ(title->text(), "Second");
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->text().contains("First"));
+
+    Events().clear();
+    back->click();  // animated
+    EXPECT_TRUE(MainThread::RunUntil([] { return Events().size() == 4; }));
+    EXPECT_EQ(Events(), (Strings{"C.ViewWillDisappear", "A.ViewWillAppear", "C.ViewDidDisappear", "A.ViewDidAppear"}));
+    EXPECT_EQ(nav_->ViewControllers(), std::vector<ui::ViewController*>{a_});
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_EQ(title->text(), "First");
+}
+
+TEST_F(NavigationTest, UnwindPopsWithinTheNavigationStack) {
+    Start();
+    a_->PerformSegue("open", a_);
+    TestScreen* c = Top();
+    Events().clear();
+    c->PerformSegue("home", c);
+    EXPECT_EQ(Events(), (Strings{"C.PrepareForSegue home to A", "C.ViewWillDisappear", "A.ViewWillAppear",
+                                 "C.ViewDidDisappear", "A.ViewDidAppear"}));
+    EXPECT_EQ(nav_->ViewControllers(), std::vector<ui::ViewController*>{a_});
+}
+
+TEST_F(NavigationTest, UnwindThroughAPresentationAndTheNavigationStackSkipsCoveredScreens) {
+    Start();
+    a_->PerformSegue("open", a_);
+    TestScreen* c = Top();
+    c->PerformSegue("show", c);
+    auto* b = dynamic_cast<TestScreen*>(window_->TopViewController());
+    ASSERT_NE(b, nullptr);
+
+    Events().clear();
+    b->PerformSegue("back", b);
+    EXPECT_EQ(Events(), (Strings{"B.PrepareForSegue back to A", "A.UnwindHere from B", "B.ViewWillDisappear",
+                                 "A.ViewWillAppear", "B.ViewDidDisappear", "A.ViewDidAppear"}));
+    EXPECT_EQ(window_->TopViewController(), nav_);
+    EXPECT_EQ(nav_->ViewControllers(), std::vector<ui::ViewController*>{a_});
+}
+
+TEST_F(NavigationTest, AnimatedPresentAndDismissRunTheirCompletionsAfterTheLifeCycle) {
+    Start();
+    auto b = storyboard_->InstantiateViewController("B");
+    Events().clear();
+    bool done = false;
+    Strings atCompletion;
+    a_->PresentViewController(b, true, [&] {
+        done = true;
+        atCompletion = Events();
+    });
+    EXPECT_FALSE(done);
+    ASSERT_TRUE(MainThread::RunUntil([&] { return done; }));
+    EXPECT_EQ(atCompletion, (Strings{"B.ViewDidLoad", "A.ViewWillDisappear", "B.ViewWillAppear", "A.ViewDidDisappear",
+                                     "B.ViewDidAppear"}));
+    EXPECT_EQ(window_->TopViewController(), b.get());
+
+    Events().clear();
+    done = false;
+    b->DismissViewController(true, [&] {
+        done = true;
+        atCompletion = Events();
+    });
+    ASSERT_TRUE(MainThread::RunUntil([&] { return done; }));
+    EXPECT_EQ(atCompletion, (Strings{"B.ViewWillDisappear", "A.ViewWillAppear", "B.ViewDidDisappear", "A.ViewDidAppear"}));
+    EXPECT_EQ(window_->TopViewController(), nav_);
+}
+
+TEST_F(NavigationTest, AlertCompletesWithTheIndexOfThePressedButton) {
+    Start();
+    auto answer = a_->ShowAlert("Recording failed", "Keep it?", {"Keep", "Discard", "Later"});
+    EXPECT_FALSE(answer.IsCompleted());
+
+    QPointer<QWidget> alert = window_->Canvas()->findChild<QWidget*>(ui::AlertView::kObjectName);
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    const auto buttons = alert->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->text(), "Keep");
+    EXPECT_EQ(buttons[2]->text(), "Later");
+
+    buttons[1]->click();
+    EXPECT_EQ(platform::dispatch::Wait(answer), 1);
+    EXPECT_TRUE(MainThread::RunUntil([&] { return alert.isNull(); }));
+}
+
+TEST_F(NavigationTest, WindowScalesThePhoneCanvasToFitKeepingItsShape) {
+    Start();
+    auto* view = qobject_cast<QGraphicsView*>(window_->NativeWindow());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(window_->Canvas()->size(), QSize(ui::Window::kWidth, ui::Window::kHeight));
+    const struct {
+        QSize window;
+        double scale;
+    } cases[] = {{{640, 1136}, 2.0}, {{1000, 568}, 1.0}, {{480, 2000}, 1.5}};
+    for (const auto& c : cases) {
+        view->resize(c.window);
+        EXPECT_TRUE(MainThread::RunUntil([&] { return view->transform().m11() == c.scale; }, std::chrono::seconds(2)))
+            << c.window.width() << "x" << c.window.height() << " gives " << view->transform().m11();
+    }
+}
+
+TEST_F(NavigationTest, ScaledWindowDrawsATranslucentViewWhole) {
+    ui::Window window;
+    auto screen = std::make_shared<ui::ViewController>();
+    auto* square = new QWidget(screen->View());
+    ui::View view(square);
+    view.SetFrame({10, 100, 100, 100});
+    view.SetBackgroundColor({255, 0, 0, 255});
+    view.SetAlpha(0.5);
+    window.SetRootViewController(screen);
+    window.Show();
+    auto* native = qobject_cast<QGraphicsView*>(window.NativeWindow());
+    native->resize(640, 1136);
+    ASSERT_TRUE(MainThread::RunUntil([&] { return native->transform().m11() == 2.0; }, std::chrono::seconds(2)));
+
+    const QImage shot = native->grab().toImage();
+    // Near the square's bottom right, well away from where an unscaled copy would end.
+    const QColor inside = shot.pixelColor(2 * 100, 2 * 190);
+    EXPECT_GT(inside.red(), 100);
+    EXPECT_LT(inside.red(), 200);  // half see-through over the black canvas
+    EXPECT_LT(inside.green(), 30);
+    const QColor outside = shot.pixelColor(2 * 120, 2 * 190);
+    EXPECT_LT(outside.red(), 30);
+}
+
+}  // namespace
+}  // namespace uitest
