@@ -1,14 +1,39 @@
 #include "app/Application.h"
 
+#include "platform/Bundle.h"
+#include "platform/Files.h"
 #include "platform/LaunchOptions.h"
+#include "platform/Platform.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/StoryboardError.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "recognition/RegisterScreens.h"
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace app {
+
+namespace {
+
+// Start-up measurement hook: set to 1, the app reports the first screen and quits.
+constexpr const char* kExitAfterFirstScreenVariable = "SIVAROND_EXIT_AFTER_FIRST_SCREEN";
+constexpr const char* kFirstScreenShownLine = "sivarond: first screen shown";
+constexpr const char* kBundleNameKey = "BundleName";
+constexpr const char* kDefaultWindowTitle = "Sivarond";
+
+bool ExitAfterFirstScreen() {
+    const char* value = std::getenv(kExitAfterFirstScreenVariable);
+    return value && std::string_view(value) == "1";
+}
+
+}  // namespace
 
 int Application::Main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -26,6 +51,34 @@ int Application::Main(int argc, char** argv) {
     platform::LaunchOptions::SetCurrent(options);
     QApplication qtApp(argc, argv);
     platform::dispatch::MainThread::BindToCurrentThread();
+
+    // Screen classes first: the storyboard checks its scenes against them.
+    recognition::RegisterScreens();
+
+    // The application delegate's launch handler runs here, before the first screen is made.
+
+    std::shared_ptr<platform::ui::ViewController> initial;
+    try {
+        auto storyboard = platform::ui::Storyboard::Load(
+            platform::Files::Resource(platform::ui::Storyboard::kMainFileName));
+        initial = storyboard->InstantiateInitialViewController();
+        initial->LoadViewIfNeeded();
+    } catch (const platform::ui::StoryboardError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+
+    platform::ui::Window window;
+    const auto bundle = platform::Platform::Instance().Get<platform::Bundle>();
+    window.SetTitle(bundle->Text(kBundleNameKey).value_or(kDefaultWindowTitle));
+    window.SetRootViewController(std::move(initial));
+    window.Show();
+    if (ExitAfterFirstScreen()) {
+        window.OnFirstFrame([] {
+            std::cout << kFirstScreenShownLine << std::endl;
+            QCoreApplication::quit();
+        });
+    }
     return qtApp.exec();
 }
 
