@@ -5,7 +5,7 @@
 #include "core/FileHelper.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
-#include "recognition/RecognitionResult.h"
+#include "core/RecognitionResult.h"
 #include "recognition/RecognitionState.h"
 #include "tests/support/TestRecognitionService.h"
 

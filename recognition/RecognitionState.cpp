@@ -6,7 +6,7 @@
 #include "core/UserSettings.h"
 #include "core/WebRequestHelper.h"
 #include "platform/Files.h"
-#include "recognition/CompositeFormat.h"
+#include "core/CompositeFormat.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -24,6 +24,7 @@ namespace recognition {
 
 namespace {
 
+using core::CompositeFormat;
 using Format = CompositeFormat;
 
 std::string Base64(const std::string& bytes) {

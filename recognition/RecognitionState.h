@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dispatch/Task.h"
-#include "recognition/RecognitionResult.h"
+#include "core/RecognitionResult.h"
 
 #include <any>
 #include <cstdint>
@@ -12,6 +12,10 @@
 #include <vector>
 
 namespace recognition {
+
+// The answer records are shared with the spotting store, so they live in core.
+using core::RecognitionMatch;
+using core::RecognitionResult;
 
 // The process-wide state of the recording session and the one place that talks
 // to the recognition service about recordings. Timer threads, request

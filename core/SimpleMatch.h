@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace recognition {
+namespace core {
 
 // A match record without store ids. Offered with the answer records; the
 // reference members are kept as text.
@@ -35,4 +35,4 @@ private:
     std::string answerObject_;
 };
 
-}  // namespace recognition
+}  // namespace core

@@ -1,10 +1,10 @@
-#include "recognition/CompositeFormat.h"
+#include "core/CompositeFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace recognition {
+namespace core {
 namespace {
 
 TEST(CompositeFormatTest, DefaultTextForms) {
@@ -35,4 +35,4 @@ TEST(CompositeFormatTest, EscapesQueryValues) {
 }
 
 }  // namespace
-}  // namespace recognition
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "recognition/JsonMembers.h"
+#include "core/JsonMembers.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-namespace recognition {
+namespace core {
 
 namespace {
 
@@ -87,4 +87,4 @@ double JsonMembers::FloatValue(float value) {
     return result;
 }
 
-}  // namespace recognition
+}  // namespace core

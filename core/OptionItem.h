@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace recognition {
+namespace core {
 
 // A small option record offered with the answer records; the reference members
 // are kept as text.
@@ -30,4 +30,4 @@ private:
     std::string optionExtra_;
 };
 
-}  // namespace recognition
+}  // namespace core

@@ -1,12 +1,12 @@
-#include "recognition/RecognitionResult.h"
+#include "core/RecognitionResult.h"
 
-#include "recognition/JsonMembers.h"
+#include "core/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
-namespace recognition {
+namespace core {
 
 RecognitionResult::RecognitionResult() : matches_(MatchList{}) {}
 
@@ -79,4 +79,4 @@ void from_json(const nlohmann::json& json, RecognitionResult& result) {
     if (auto v = members.Int(RecognitionResult::kSpottingId)) result.SetSpottingId(*v);
 }
 
-}  // namespace recognition
+}  // namespace core

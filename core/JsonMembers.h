@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace recognition {
+namespace core {
 
 // Reads the members of one JSON object the way a general record reader does:
 // a missing or null member gives none (the record member keeps its default),
@@ -32,4 +32,4 @@ private:
     const nlohmann::json& object_;
 };
 
-}  // namespace recognition
+}  // namespace core

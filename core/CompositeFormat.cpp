@@ -1,10 +1,10 @@
-#include "recognition/CompositeFormat.h"
+#include "core/CompositeFormat.h"
 
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
-namespace recognition {
+namespace core {
 
 std::string CompositeFormat::Apply(std::string_view format, std::initializer_list<std::string> args) {
     std::string out;
@@ -79,4 +79,4 @@ std::string CompositeFormat::EscapeQueryValue(std::string_view text) {
     return out;
 }
 
-}  // namespace recognition
+}  // namespace core

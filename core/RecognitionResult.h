@@ -1,6 +1,6 @@
 #pragma once
 
-#include "recognition/RecognitionMatch.h"
+#include "core/RecognitionMatch.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace recognition {
+namespace core {
 
 // One answer of the recognition service: the success flag and the candidates in
 // the answer's order (the first is the best). The match objects are shared
@@ -83,4 +83,4 @@ private:
 void to_json(nlohmann::json& json, const RecognitionResult& result);
 void from_json(const nlohmann::json& json, RecognitionResult& result);
 
-}  // namespace recognition
+}  // namespace core

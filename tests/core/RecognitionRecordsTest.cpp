@@ -1,13 +1,13 @@
-#include "recognition/RecognitionMatch.h"
-#include "recognition/RecognitionResult.h"
-#include "recognition/SimpleMatch.h"
+#include "core/RecognitionMatch.h"
+#include "core/RecognitionResult.h"
+#include "core/SimpleMatch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
-namespace recognition {
+namespace core {
 namespace {
 
 TEST(RecognitionMatchTest, PercentBecomesSinglePrecisionFraction) {
@@ -140,4 +140,4 @@ TEST(RecognitionResultTest, CopyOfResultWithoutListHasEmptyList) {
 }
 
 }  // namespace
-}  // namespace recognition
+}  // namespace core

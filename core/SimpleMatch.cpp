@@ -1,10 +1,10 @@
-#include "recognition/SimpleMatch.h"
+#include "core/SimpleMatch.h"
 
-#include "recognition/RecognitionMatch.h"
+#include "core/RecognitionMatch.h"
 
-namespace recognition {
+namespace core {
 
 SimpleMatch::SimpleMatch(std::string birdKey, float percent)
     : birdKey_(std::move(birdKey)), match_(RecognitionMatch::FromPercent(percent)) {}
 
-}  // namespace recognition
+}  // namespace core

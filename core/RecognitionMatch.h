@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace recognition {
+namespace core {
 
 // One candidate of a recognition answer. The member names are at the same time
 // the JSON member names of the service's answer and the columns of the match table.
@@ -56,4 +56,4 @@ private:
 void to_json(nlohmann::json& json, const RecognitionMatch& match);
 void from_json(const nlohmann::json& json, RecognitionMatch& match);
 
-}  // namespace recognition
+}  // namespace core

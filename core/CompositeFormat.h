@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace recognition {
+namespace core {
 
 // Service URLs are a fixed format text with numbered places ({0}, {1}, ...)
 // filled with the default text form of each argument. The forms never depend on
@@ -29,4 +29,4 @@ public:
     static std::string EscapeQueryValue(std::string_view text);
 };
 
-}  // namespace recognition
+}  // namespace core

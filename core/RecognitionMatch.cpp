@@ -1,10 +1,10 @@
-#include "recognition/RecognitionMatch.h"
+#include "core/RecognitionMatch.h"
 
-#include "recognition/JsonMembers.h"
+#include "core/JsonMembers.h"
 
 #include <nlohmann/json.hpp>
 
-namespace recognition {
+namespace core {
 
 RecognitionMatch::RecognitionMatch(std::string birdKey, float percent)
     : birdKey_(std::move(birdKey)), match_(FromPercent(percent)) {}
@@ -33,4 +33,4 @@ void from_json(const nlohmann::json& json, RecognitionMatch& match) {
     if (auto v = members.Int(RecognitionMatch::kResultId)) match.SetResultId(*v);
 }
 
-}  // namespace recognition
+}  // namespace core
