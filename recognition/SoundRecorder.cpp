@@ -1,0 +1,217 @@
+#include "recognition/SoundRecorder.h"
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Platform.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioSession.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+using platform::audio::AudioDevices;
+using platform::audio::AudioRecorderSettings;
+
+namespace recognition {
+
+namespace {
+
+std::string LocalTimeText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, SoundRecorder::kTimeFormat, &local);
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, "-%03d", static_cast<int>(millis));
+    return std::string(text, length) + fraction;
+}
+
+std::string Base64(const std::vector<unsigned char>& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int length =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+bool NameContains(const fs::path& path, const std::string& key) {
+    return path.filename().string().find(key) != std::string::npos;
+}
+
+}  // namespace
+
+SoundRecorder::SoundRecorder(int32_t slot) : slot_(slot) {
+    platform::Platform::Instance().Get<platform::audio::AudioSession>()->SetCategory(
+        platform::audio::AudioSession::Category::PlayAndRecord);
+}
+
+void SoundRecorder::StartRecording(int32_t n) {
+    if (PrepareAudioRecording(n)) Record();
+}
+
+bool SoundRecorder::PrepareAudioRecording(int32_t n) {
+    try {
+        const std::string name = kFileNamePrefix + std::to_string(slot_) + kFileNameInfix + std::to_string(n) +
+                                 kStartNumberEnd + LocalTimeText() + kFileExtension;
+        const fs::path folder = RecordingsFolder();
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            platform::LogLine(kCannotCreateFolderText + folder.string() + ": " + ec.message());
+            return false;
+        }
+        const std::string path = (folder / name).string();
+
+        AudioRecorderSettings settings;
+        settings.format = AudioRecorderSettings::Format::Mpeg4Aac;
+        settings.sampleRate = kSampleRate;
+        settings.channels = kChannels;
+        settings.quality = AudioRecorderSettings::Quality::High;
+
+        std::string error;
+        recorder_ = platform::Platform::Instance().Get<AudioDevices>()->CreateRecorder(path, settings, error);
+        if (!recorder_) {
+            platform::LogLine(kCannotCreateRecorderText + path + ": " + error);
+            return false;
+        }
+        if (!recorder_->Prepare()) {
+            platform::LogLine(kCannotPrepareText + path + ": " + recorder_->ErrorText());
+            recorder_.reset();
+            return false;
+        }
+        recorder_->SetFinishedHandler(
+            [this](platform::audio::AudioRecorder& recorder, bool successfully) {
+                OnFinishedRecording(recorder, successfully);
+            });
+        fileName_ = name;
+        return true;
+    } catch (const std::exception& e) {
+        recorder_.reset();
+        platform::LogLine(kCannotPrepareText + std::string(e.what()));
+        return false;
+    }
+}
+
+void SoundRecorder::Record() {
+    // Our own reference: the finished handler may clear recorder_ during the call.
+    const auto recorder = recorder_;
+    if (!recorder || recorder->IsRecording()) return;
+    startTime_ = Now();
+    recorder->Record();
+}
+
+void SoundRecorder::StopRecording() {
+    const auto recorder = recorder_;
+    if (!recorder || !recorder->IsRecording()) return;
+    stopTime_ = Now();
+    lastRecordingSeconds_ = static_cast<int32_t>((stopTime_ - startTime_).count() / 1000);
+    recorder->Stop();
+}
+
+void SoundRecorder::OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully) {
+    if (recorder_.get() == &recorder) recorder_.reset();
+    platform::LogLine(kFinishedText + std::to_string(slot_) + kFinishedFlagText + (successfully ? "True" : "False"));
+}
+
+void SoundRecorder::PlayRecording() {
+    if (fileName_.empty()) {
+        platform::LogLine(kNothingToPlayText);
+        return;
+    }
+    const std::string path = GetRecordingPath();
+    std::string error;
+    player_ = platform::Platform::Instance().Get<AudioDevices>()->CreatePlayer(path, error);
+    if (!player_) {
+        platform::LogLine(kCannotPlayText + path + ": " + error);
+        return;
+    }
+    player_->Play();
+}
+
+std::string SoundRecorder::GetRecordingPath() const { return (RecordingsFolder() / fileName_).string(); }
+
+std::string SoundRecorder::FindRecording(int32_t n) const {
+    const std::string key = SlotKey(n);
+    std::vector<fs::path> matches;
+    for (const auto& entry : fs::directory_iterator(RecordingsFolder())) {
+        if (entry.is_regular_file() && NameContains(entry.path(), key)) matches.push_back(entry.path());
+    }
+    if (matches.empty()) return {};
+    // Earlier sessions leave files with the same key: ours first, else the newest
+    // (the time text sorts by time).
+    for (const auto& path : matches) {
+        if (!fileName_.empty() && path.filename() == fileName_) return path.string();
+    }
+    return std::max_element(matches.begin(), matches.end(),
+                            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); })
+        ->string();
+}
+
+std::string SoundRecorder::EncodeAsBase64(int32_t n) const {
+    const std::string path = FindRecording(n);
+    std::ifstream file(path, std::ios::binary);
+    if (path.empty() || !file) {
+        throw fs::filesystem_error("cannot read the recording", path,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) throw fs::filesystem_error("cannot read the recording", path, std::make_error_code(std::errc::io_error));
+    return Base64(bytes);
+}
+
+void SoundRecorder::DeleteRecordingsOf() {
+    const fs::path folder = RecordingsFolder();
+    fs::create_directories(folder);
+    const std::string key = SlotKey();
+    std::vector<fs::path> doomed;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && NameContains(entry.path(), key)) doomed.push_back(entry.path());
+    }
+    for (const auto& path : doomed) {
+        std::error_code ec;
+        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
+    }
+}
+
+void SoundRecorder::DeleteAllRecordings() {
+    const fs::path folder = RecordingsFolder();
+    fs::create_directories(folder);
+    std::vector<fs::path> doomed;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file()) doomed.push_back(entry.path());
+    }
+    for (const auto& path : doomed) {
+        std::error_code ec;
+        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
+    }
+}
+
+void SoundRecorder::ListRecordings() {
+    for (const auto& entry : fs::directory_iterator(RecordingsFolder())) {
+        if (entry.is_regular_file()) platform::LogLine(entry.path().string());
+    }
+}
+
+fs::path SoundRecorder::RecordingsFolder() { return platform::Files::DocumentsFolder() / kRecordingsFolderName; }
+
+std::string SoundRecorder::SlotKey() const { return kFileNamePrefix + std::to_string(slot_) + kFileNameInfix; }
+
+std::string SoundRecorder::SlotKey(int32_t n) const { return SlotKey() + std::to_string(n) + kStartNumberEnd; }
+
+SoundRecorder::TimePoint SoundRecorder::Now() {
+    return platform::Platform::Instance().Get<platform::dispatch::Scheduler>()->Now();
+}
+
+}  // namespace recognition

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/audio/AudioPlayer.h"
+#include "platform/audio/AudioRecorder.h"
+#include "platform/dispatch/Scheduler.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace recognition {
+
+// One recorder slot: records one AAC file from the microphone, named after the
+// slot, its start number and the start time, and later finds, reads, plays,
+// lists or deletes recordings. The screens make a new object for every start.
+//
+// File names: "Slot<slot>-Start<n>_<yyyyMMdd-HHmmss-mmm>.m4a" (local time). The
+// "_" after n keeps start 2 from matching start 21's files. FindRecording takes
+// this object's own file when it matches, otherwise the newest match by name.
+//
+// Not thread-safe by itself: callers use one object from one call at a time.
+class SoundRecorder {
+public:
+    static constexpr const char* kRecordingsFolderName = "Recordings";
+    static constexpr const char* kFileNamePrefix = "Slot";
+    static constexpr const char* kFileNameInfix = "-Start";
+    static constexpr const char* kStartNumberEnd = "_";
+    static constexpr const char* kFileExtension = ".m4a";
+    static constexpr const char* kTimeFormat = "%Y%m%d-%H%M%S";  // followed by "-" and milliseconds
+
+    static constexpr double kSampleRate = 16000.0;
+    static constexpr int kChannels = 1;
+
+    static constexpr const char* kCannotCreateFolderText = "SoundRecorder: cannot create the recordings folder ";
+    static constexpr const char* kCannotCreateRecorderText = "SoundRecorder: cannot create a recorder for ";
+    static constexpr const char* kCannotPrepareText = "SoundRecorder: cannot prepare the recording ";
+    // Followed by the slot, then kFinishedFlagText and True or False.
+    static constexpr const char* kFinishedText = "SoundRecorder: finished recording of slot ";
+    static constexpr const char* kFinishedFlagText = ", successfully: ";
+    static constexpr const char* kNothingToPlayText = "SoundRecorder: no recording to play";
+    static constexpr const char* kCannotPlayText = "SoundRecorder: cannot play ";
+    static constexpr const char* kCannotDeleteText = "SoundRecorder: cannot delete ";
+
+    using TimePoint = platform::dispatch::Scheduler::TimePoint;
+
+    // Switches the audio session to play-and-record; prepares nothing.
+    explicit SoundRecorder(int32_t slot);
+
+    void StartRecording(int32_t n);
+    // Never throws: any failure is a console line and false.
+    bool PrepareAudioRecording(int32_t n);
+    void Record();
+    void StopRecording();
+    void PlayRecording();
+
+    std::string GetRecordingPath() const;
+    // Throws std::filesystem::filesystem_error when the recordings folder is missing.
+    std::string FindRecording(int32_t n) const;
+    // Throws std::filesystem::filesystem_error when there is no such recording or it cannot be read.
+    std::string EncodeAsBase64(int32_t n) const;
+    void DeleteRecordingsOf();
+
+    static void DeleteAllRecordings();
+    // Throws std::filesystem::filesystem_error when the recordings folder is missing.
+    static void ListRecordings();
+    // The documents folder's recordings subfolder (not created here).
+    static std::filesystem::path RecordingsFolder();
+
+    void OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully);
+
+    int32_t Slot() const { return slot_; }
+    const std::string& FileName() const { return fileName_; }  // empty: none yet
+    TimePoint StartTime() const { return startTime_; }
+    TimePoint StopTime() const { return stopTime_; }
+    int32_t LastRecordingSeconds() const { return lastRecordingSeconds_; }
+    void SetLastRecordingSeconds(int32_t seconds) { lastRecordingSeconds_ = seconds; }
+    const std::shared_ptr<platform::audio::AudioRecorder>& Recorder() const { return recorder_; }
+    const std::shared_ptr<platform::audio::AudioPlayer>& Player() const { return player_; }
+
+private:
+    std::string SlotKey() const;
+    std::string SlotKey(int32_t n) const;
+    static TimePoint Now();
+
+    std::shared_ptr<platform::audio::AudioRecorder> recorder_;
+    std::shared_ptr<platform::audio::AudioPlayer> player_;
+    std::string fileName_;
+    int32_t slot_;
+    TimePoint startTime_{0};
+    TimePoint stopTime_{0};
+    int32_t lastRecordingSeconds_ = 0;
+};
+
+}  // namespace recognition
