@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include "app/AppDelegate.h"
+#include "app/BackgroundWatcher.h"
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
@@ -55,7 +57,8 @@ int Application::Main(int argc, char** argv) {
     // Screen classes first: the storyboard checks its scenes against them.
     recognition::RegisterScreens();
 
-    // The application delegate's launch handler runs here, before the first screen is made.
+    AppDelegate delegate;
+    delegate.FinishedLaunching(&qtApp, options);
 
     std::shared_ptr<platform::ui::ViewController> initial;
     try {
@@ -72,7 +75,17 @@ int Application::Main(int argc, char** argv) {
     const auto bundle = platform::Platform::Instance().Get<platform::Bundle>();
     window.SetTitle(bundle->Text(kBundleNameKey).value_or(kDefaultWindowTitle));
     window.SetRootViewController(std::move(initial));
+    delegate.SetWindow(&window);
     window.Show();
+    BackgroundWatcher background(
+        window.NativeWindow(), [&] { delegate.DidEnterBackground(&qtApp); },
+        [&] { delegate.WillEnterForeground(&qtApp); });
+    QObject::connect(&qtApp, &QGuiApplication::applicationStateChanged,
+                     [&, active = qtApp.applicationState() == Qt::ApplicationActive](Qt::ApplicationState state) mutable {
+                         if (active && state != Qt::ApplicationActive) delegate.OnResignActivation(&qtApp);
+                         active = state == Qt::ApplicationActive;
+                     });
+    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, [&] { delegate.WillTerminate(&qtApp); });
     if (ExitAfterFirstScreen()) {
         window.OnFirstFrame([] {
             std::cout << kFirstScreenShownLine << std::endl;
