@@ -1,5 +1,6 @@
 #include "platform/audio/GstAudioRecorder.h"
 
+#include "platform/Log.h"
 #include "platform/audio/GStreamer.h"
 
 #include <gst/app/gstappsink.h>
@@ -330,6 +331,12 @@ bool GstAudioRecorder::Record() {
             if (result == GST_STATE_CHANGE_FAILURE || failure) {
                 error_ = failure.value_or("the recording could not start");
                 CloseLocked();
+                // Callers need not look at this result, so say it here; and drop the
+                // empty file so that it is not taken for a recording.
+                platform::LogLine(std::string(kCannotStartText) + path_ + ": " + error_);
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(path_, ec) && std::filesystem::file_size(path_, ec) == 0)
+                    std::filesystem::remove(path_, ec);
                 return false;
             }
             state_ = State::Recording;

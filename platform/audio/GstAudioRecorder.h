@@ -22,6 +22,7 @@ public:
     static constexpr std::chrono::milliseconds kStateTimeout{5000};
     // Stop waits this long for the end of the stream to reach the file.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
+    static constexpr const char* kCannotStartText = "Audio recorder: cannot start recording ";
     static constexpr double kToneFrequency = 2500.0;
     static constexpr double kToneVolume = 0.3;
     // Encoders tried in this order.
