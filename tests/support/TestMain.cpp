@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <unistd.h>
 
 // GLib and GStreamer keep process-lifetime allocations that the leak checker
 // reports once a test has started GStreamer; they are not ours to free.
@@ -13,11 +17,26 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgstreamer-1.0.so\n";
 }
 
-// Every test program runs with an offscreen Qt application on its main thread.
+// Every test program runs with an offscreen Qt application on its main thread,
+// and with data and configuration folders of its own, so no test reads or
+// writes the user's real ones.
 int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    platform::dispatch::MainThread::BindToCurrentThread();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const fs::path home = fs::temp_directory_path() / ("sivarond-test-home-" + std::to_string(::getpid()));
+    fs::create_directories(home / "data");
+    fs::create_directories(home / "config");
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        platform::dispatch::MainThread::BindToCurrentThread();
+        testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return result;
 }
