@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFirstScreenLine = "sivarond: first screen shown";
+// A start that takes longer than this counts as hung.
+constexpr int kGiveUpMs = 30000;
 
 fs::path AppBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "sivarond"; }
 
@@ -67,7 +71,10 @@ double TimeToFirstScreen(const fs::path& home) {
     std::string output;
     double seconds = -1;
     char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+    pollfd readable{out[0], POLLIN, 0};
+    while (poll(&readable, 1, kGiveUpMs) > 0) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
         output.append(buffer, static_cast<std::size_t>(n));
         if (output.find(kFirstScreenLine) != std::string::npos) {
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -75,9 +82,10 @@ double TimeToFirstScreen(const fs::path& home) {
         }
     }
     close(out[0]);
+    if (seconds < 0) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (seconds < 0) throw std::runtime_error("the app ended without showing its first screen");
+    if (seconds < 0) throw std::runtime_error("the app did not show its first screen");
     return seconds;
 }
 
