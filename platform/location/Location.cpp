@@ -29,9 +29,13 @@ std::string TimeText(std::chrono::system_clock::time_point time) {
 }  // namespace
 
 std::string Location::Description() const {
-    return "<" + Fixed(coordinate.latitude, 8, true) + "," + Fixed(coordinate.longitude, 8, true) + "> +/- " +
-           Fixed(horizontalAccuracy, 2) + "m (speed " + Fixed(speed, 2) + " mps / course " + Fixed(course, 2) +
-           ") @ " + TimeText(timestamp);
+    std::string text = "<";
+    for (const std::string& piece :
+         {Fixed(coordinate.latitude, 8, true), std::string(","), Fixed(coordinate.longitude, 8, true),
+          std::string("> +/- "), Fixed(horizontalAccuracy, 2), std::string("m (speed "), Fixed(speed, 2),
+          std::string(" mps / course "), Fixed(course, 2), std::string(") @ "), TimeText(timestamp)})
+        text += piece;
+    return text;
 }
 
 }  // namespace platform::location
