@@ -4,11 +4,11 @@
 #include "core/BirdDatabase.h"
 #include "platform/Files.h"
 
+#include "support/QuietConsole.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,22 +21,7 @@ using core::BirdDatabase;
 
 constexpr int kGeneratedBirds = 10000;
 
-// The loader writes a trace line per record; keep the console readable.
-class QuietConsole {
-public:
-    QuietConsole() : saved_(dup(STDERR_FILENO)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietConsole() {
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
+using testing_support::QuietConsole;
 
 const fs::path& GeneratedResources() {
     static const fs::path folder = [] {

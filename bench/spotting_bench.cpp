@@ -5,14 +5,15 @@
 #include "core/SpottingDatabase.h"
 #include "platform/Files.h"
 
+#include "support/QuietConsole.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -24,22 +25,7 @@ using core::SpottingDatabase;
 
 constexpr int kSpottings = 10000;
 
-// The loader writes a console line per spotting and result; keep the output readable.
-class QuietConsole {
-public:
-    QuietConsole() : saved_(dup(STDERR_FILENO)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietConsole() {
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_;
-};
+using testing_support::QuietConsole;
 
 std::shared_ptr<Spotting> MakeSpotting(int n) {
     auto spotting = std::make_shared<Spotting>("name", "Spotting number " + std::to_string(n) + " by the river",
