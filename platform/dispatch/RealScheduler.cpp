@@ -25,10 +25,7 @@ Scheduler::TaskId RealScheduler::ScheduleAfter(Duration delay, std::function<voi
     TaskId id;
     {
         std::lock_guard lock(mutex_);
-        id = nextId_++;
-        const TimePoint due = Now() + std::max(delay, Duration::zero());
-        queue_.emplace(Key{due, id}, std::move(work));
-        due_.emplace(id, due);
+        id = queue_.Add(Now() + std::max(delay, Duration::zero()), std::move(work));
     }
     wake_.notify_all();
     return id;
@@ -36,31 +33,23 @@ Scheduler::TaskId RealScheduler::ScheduleAfter(Duration delay, std::function<voi
 
 bool RealScheduler::Cancel(TaskId id) {
     std::lock_guard lock(mutex_);
-    auto it = due_.find(id);
-    if (it == due_.end()) return false;
-    queue_.erase(Key{it->second, id});
-    due_.erase(it);
-    return true;
+    return queue_.Cancel(id);
 }
 
 void RealScheduler::Run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        if (queue_.empty()) {
+        const auto due = queue_.NextDue();
+        if (!due) {
             wake_.wait(lock);
             continue;
         }
-        auto first = queue_.begin();
-        const TimePoint due = first->first.first;
         const TimePoint now = Now();
-        if (due > now) {
-            wake_.wait_for(lock, due - now);
+        if (*due > now) {
+            wake_.wait_for(lock, *due - now);
             continue;
         }
-        auto work = std::move(first->second);
-        due_.erase(first->first.second);
-        queue_.erase(first);
-        ThreadPool::Shared().Post(std::move(work));
+        ThreadPool::Shared().Post(queue_.PopNext());
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/dispatch/DueQueue.h"
 #include "platform/dispatch/Scheduler.h"
 
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -22,13 +22,10 @@ public:
 private:
     void Run();
 
-    using Key = std::pair<TimePoint, TaskId>;
     const std::chrono::steady_clock::time_point start_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::map<Key, std::function<void()>> queue_;
-    std::map<TaskId, TimePoint> due_;
-    TaskId nextId_ = 1;
+    DueQueue queue_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -9,31 +9,20 @@ Scheduler::TimePoint VirtualScheduler::Now() const {
 
 Scheduler::TaskId VirtualScheduler::ScheduleAfter(Duration delay, std::function<void()> work) {
     std::lock_guard lock(mutex_);
-    const TaskId id = nextId_++;
-    const TimePoint due = now_ + std::max(delay, Duration::zero());
-    queue_.emplace(Key{due, id}, std::move(work));
-    due_.emplace(id, due);
-    return id;
+    return queue_.Add(now_ + std::max(delay, Duration::zero()), std::move(work));
 }
 
 bool VirtualScheduler::Cancel(TaskId id) {
     std::lock_guard lock(mutex_);
-    auto it = due_.find(id);
-    if (it == due_.end()) return false;
-    queue_.erase(Key{it->second, id});
-    due_.erase(it);
-    return true;
+    return queue_.Cancel(id);
 }
 
 void VirtualScheduler::Advance(Duration by) {
     std::unique_lock lock(mutex_);
     const TimePoint target = now_ + by;
-    while (!queue_.empty() && queue_.begin()->first.first <= target) {
-        auto first = queue_.begin();
-        now_ = first->first.first;
-        auto work = std::move(first->second);
-        due_.erase(first->first.second);
-        queue_.erase(first);
+    for (auto due = queue_.NextDue(); due && *due <= target; due = queue_.NextDue()) {
+        now_ = *due;
+        auto work = queue_.PopNext();
         lock.unlock();
         work();
         lock.lock();
@@ -43,7 +32,7 @@ void VirtualScheduler::Advance(Duration by) {
 
 std::size_t VirtualScheduler::PendingCount() const {
     std::lock_guard lock(mutex_);
-    return queue_.size();
+    return queue_.Size();
 }
 
 }  // namespace platform::dispatch

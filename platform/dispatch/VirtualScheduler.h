@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/dispatch/DueQueue.h"
 #include "platform/dispatch/Scheduler.h"
 
-#include <map>
 #include <mutex>
 
 namespace platform::dispatch {
@@ -22,12 +22,9 @@ public:
     std::size_t PendingCount() const;
 
 private:
-    using Key = std::pair<TimePoint, TaskId>;
     mutable std::mutex mutex_;
     TimePoint now_{0};
-    std::map<Key, std::function<void()>> queue_;
-    std::map<TaskId, TimePoint> due_;
-    TaskId nextId_ = 1;
+    DueQueue queue_;
 };
 
 }  // namespace platform::dispatch
