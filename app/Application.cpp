@@ -6,7 +6,6 @@
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
 #include "platform/Platform.h"
-#include "platform/analytics/Kit.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StoryboardError.h"
@@ -58,9 +57,6 @@ int Application::Main(int argc, char** argv) {
     // Screen classes first: the storyboard checks its scenes against them.
     recognition::RegisterScreens();
 
-    // Made here rather than on first use: making the kit reads other platform
-    // services, which the composition root cannot hand out while it makes one.
-    platform::Platform::Instance().Install(platform::analytics::Kit::CreateDefault());
     AppDelegate delegate;
     delegate.FinishedLaunching(&qtApp, options);
 

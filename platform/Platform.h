@@ -17,9 +17,18 @@ public:
 
     template <class T>
     std::shared_ptr<T> Get() {
+        const std::type_index key(typeid(T));
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = services_.find(key); it != services_.end() && it->second)
+                return std::static_pointer_cast<T>(it->second);
+        }
+        // Made outside the lock: a service's constructor may ask for others.
+        // When two threads race, the first one installed wins.
+        std::shared_ptr<void> made = T::CreateDefault();
         std::lock_guard lock(mutex_);
-        auto& slot = services_[std::type_index(typeid(T))];
-        if (!slot) slot = T::CreateDefault();
+        auto& slot = services_[key];
+        if (!slot) slot = std::move(made);
         return std::static_pointer_cast<T>(slot);
     }
 
