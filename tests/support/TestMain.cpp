@@ -14,7 +14,9 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
-           "leak:libgstreamer-1.0.so\n";
+           "leak:libgstreamer-1.0.so\n"
+           // A library that a GStreamer plugin pulls in leaks at load time.
+           "leak:libsrt-gnutls.so\n";
 }
 
 // Every test program runs with an offscreen Qt application on its main thread,
