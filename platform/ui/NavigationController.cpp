@@ -167,7 +167,11 @@ void NavigationController::Switch(ViewController* from, ViewController* to, bool
     auto keepTo = to->shared_from_this();
     Transition::Run(incoming, outgoing, animated && visible,
                     [keepFrom, keepTo, visible, animated, leaving = std::move(leaving)]() mutable {
-                        if (keepFrom && keepFrom->view_ && keepFrom->view_ != keepTo->view_) keepFrom->view_->hide();
+                        // A later switch may have brought the outgoing screen back on top meanwhile.
+                        const bool fromOnTop =
+                            keepFrom && keepFrom->navigation_ && keepFrom->navigation_->TopViewController() == keepFrom.get();
+                        if (keepFrom && keepFrom->view_ && keepFrom->view_ != keepTo->view_ && !fromOnTop)
+                            keepFrom->view_->hide();
                         for (auto& screen : leaving) {
                             if (screen->view_) screen->view_->setParent(nullptr);
                         }

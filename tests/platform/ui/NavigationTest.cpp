@@ -100,6 +100,19 @@ TEST_F(NavigationTest, PushSegueAndTheBarsBackButton) {
     EXPECT_EQ(title->text(), "First");
 }
 
+TEST_F(NavigationTest, PoppingDuringAnAnimatedPushLeavesTheRootShown) {
+    Start();
+    auto c = storyboard_->InstantiateViewController("C");
+    std::weak_ptr<ui::ViewController> pushed = c;
+    nav_->PushViewController(std::move(c), true);
+    nav_->PopViewController(true);  // before the push has finished sliding in
+    ASSERT_TRUE(MainThread::RunUntil([&] { return pushed.expired(); }));
+    EXPECT_EQ(nav_->TopViewController(), a_);
+    EXPECT_EQ(a_->AppearanceState(), ui::ViewController::Appearance::Appeared);
+    EXPECT_TRUE(a_->View()->isVisible());
+    EXPECT_EQ(a_->View()->pos(), QPoint(0, 0));
+}
+
 TEST_F(NavigationTest, UnwindPopsWithinTheNavigationStack) {
     Start();
     a_->PerformSegue("open", a_);
