@@ -181,6 +181,8 @@ void Storyboard::CheckLayout(Scene& scene) {
         if (!m) throw StoryboardError(id, cls, "widget " + Quoted(widget) + " has the unknown class " + Quoted(cls) + in);
         return m;
     };
+    // The loader would drop an unknown widget, with everything inside it, and only warn.
+    for (const auto& [widget, cls] : widgets) meta(widget);
 
     for (const auto& outlet : scene.Class.Outlets) {
         if (!widgets.count(outlet.Name))

@@ -96,6 +96,13 @@ TEST_F(StoryboardTest, RefusesWhatDoesNotExistNamingTheSceneAndTheItem) {
          "show"},
         {"missing unwind action", [](Json& s, std::string&) { s["scenes"][2]["segues"][0]["action"] = "Nope"; }, "B",
          "Nope"},
+        {"unknown widget class that nothing is wired to",
+         [&](Json&, std::string& l) {
+             replace(l, "<widget class=\"QPushButton\" name=\"next\"/>",
+                     "<widget class=\"QFancyPanel\" name=\"extra\"><widget class=\"QLabel\" name=\"inner\"/></widget>"
+                     "<widget class=\"QPushButton\" name=\"next\"/>");
+         },
+         "A", "QFancyPanel"},
         {"missing layout file", [](Json& s, std::string&) { s["scenes"][3]["layout"] = "Missing.ui"; }, "C",
          "Missing.ui"},
         {"missing navigation root", [](Json& s, std::string&) { s["scenes"][0]["navigationRoot"] = "Ghost"; }, "Nav",
