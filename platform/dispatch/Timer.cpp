@@ -2,11 +2,18 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace platform::dispatch {
+
+namespace {
+// The timers whose handler the calling thread is inside: a tick that disposes its
+// own timer must not wait for itself, whatever other ticks run meanwhile.
+thread_local std::vector<const void*> ticksOnThisThread;
+}  // namespace
 
 struct Timer::State : std::enable_shared_from_this<State> {
     std::chrono::milliseconds period;
@@ -19,7 +26,6 @@ struct Timer::State : std::enable_shared_from_this<State> {
     std::uint64_t generation = 0;  // a tick of an older start is dropped
     Scheduler::TaskId pending = 0;
     int running = 0;
-    std::thread::id runningOn;
     std::condition_variable idle;
 
     void ScheduleLocked() {
@@ -38,8 +44,8 @@ struct Timer::State : std::enable_shared_from_this<State> {
             // does not stretch the period.
             ScheduleLocked();
             ++running;
-            runningOn = std::this_thread::get_id();
         }
+        ticksOnThisThread.push_back(this);
         try {
             handler();
         } catch (...) {
@@ -49,7 +55,12 @@ struct Timer::State : std::enable_shared_from_this<State> {
         Finished();
     }
 
+    int TicksOnThisThread() const {
+        return static_cast<int>(std::count(ticksOnThisThread.begin(), ticksOnThisThread.end(), this));
+    }
+
     void Finished() {
+        ticksOnThisThread.pop_back();  // ticks nest, so ours is the last one
         {
             std::lock_guard lock(mutex);
             --running;
@@ -88,10 +99,10 @@ void Timer::Dispose() {
     Stop();
     std::unique_lock lock(state_->mutex);
     state_->disposed = true;
-    // The owner is usually about to go away: let a running tick finish first,
-    // unless that tick is the one disposing its own timer.
-    if (state_->runningOn != std::this_thread::get_id())
-        state_->idle.wait(lock, [this] { return state_->running == 0; });
+    // The owner is usually about to go away: let running ticks finish first,
+    // except the one (if any) that is disposing its own timer.
+    const int own = state_->TicksOnThisThread();
+    state_->idle.wait(lock, [this, own] { return state_->running == own; });
 }
 
 bool Timer::Enabled() const {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -85,6 +87,27 @@ TEST(RealTimerTest, HandlerRunsOnAWorkerThreadNotTheMainThread) {
     EXPECT_FALSE(onMain);
 }
 
+TEST(RealTimerTest, SlowTickCanDisposeItsOwnTimerWhileTheNextTickRuns) {
+    std::atomic<int> ticks{0};
+    std::atomic<bool> disposed{false};
+    Timer* self = nullptr;
+    auto timer = std::make_unique<Timer>(5ms, [&] {
+        if (++ticks != 1) return;
+        // Outlast the period, so that the next tick starts on another worker.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (ticks < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        self->Dispose();
+        disposed = true;
+    }, platform::dispatch::Scheduler::CreateDefault());
+    self = timer.get();
+    timer->Start();
+    if (!MainThread::RunUntil([&] { return disposed.load(); }, 10s)) {
+        (void)timer.release();  // stuck in Dispose: destroying it would hang the test too
+        FAIL() << "Dispose inside a tick waited for itself";
+    }
+    EXPECT_GE(ticks, 2);
+}
+
 Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
 
 Task<int> Throws() {
@@ -132,6 +155,17 @@ TEST(TaskTest, ResumesOnTheThreadThatCompletedTheWork) {
     worker.join();
     EXPECT_EQ(Wait(task), completer);
     EXPECT_FALSE(source.SetResult(2)) << "only the first completion counts";
+}
+
+TEST(TaskTest, EveryTaskOfASourceCompletesWithItsValue) {
+    TaskCompletionSource<std::string> source;
+    auto first = [](Task<std::string> t) -> Task<std::string> { co_return co_await t; }(source.GetTask());
+    auto second = [](Task<std::string> t) -> Task<std::string> { co_return co_await t; }(source.GetTask());
+    source.SetResult("answer");
+    ASSERT_TRUE(first.IsCompleted());
+    ASSERT_TRUE(second.IsCompleted());
+    EXPECT_EQ(first.Result(), "answer");
+    EXPECT_EQ(second.Result(), "answer");
 }
 
 TEST(TaskTest, ResumeHopsToTheMainThread) {
