@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace platform::dispatch {
 
@@ -24,7 +25,7 @@ class TaskCompletionSource {
         bool done = false;
         std::optional<Value> value;
         std::exception_ptr error;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;  // one per pending GetTask
     };
 
     struct Awaiter {
@@ -36,12 +37,18 @@ class TaskCompletionSource {
         bool await_suspend(std::coroutine_handle<> h) {
             std::lock_guard lock(state->mutex);
             if (state->done) return false;
-            state->waiter = h;
+            state->waiters.push_back(h);
             return true;
         }
         T await_resume() {
             if (state->error) std::rethrow_exception(state->error);
-            if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+            // Every task of the source gets the value, so it is copied when it can be.
+            if constexpr (std::is_void_v<T>)
+                return;
+            else if constexpr (std::is_copy_constructible_v<T>)
+                return *state->value;
+            else
+                return std::move(*state->value);
         }
     };
 
@@ -80,15 +87,15 @@ public:
 private:
     template <class F>
     bool Complete(F&& fill) {
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
         {
             std::lock_guard lock(state_->mutex);
             if (state_->done) return false;
             fill(*state_);
             state_->done = true;
-            waiter = std::exchange(state_->waiter, {});
+            waiters.swap(state_->waiters);
         }
-        if (waiter) waiter.resume();
+        for (auto waiter : waiters) waiter.resume();
         return true;
     }
 
