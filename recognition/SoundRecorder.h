@@ -46,6 +46,10 @@ public:
 
     // Switches the audio session to play-and-record; prepares nothing.
     explicit SoundRecorder(int32_t slot);
+    // The recorder's finished handler holds this object, and the object alone owns
+    // its recorder: it is neither copied nor moved (keep it behind a pointer).
+    SoundRecorder(const SoundRecorder&) = delete;
+    SoundRecorder& operator=(const SoundRecorder&) = delete;
 
     void StartRecording(int32_t n);
     // Never throws: any failure is a console line and false.

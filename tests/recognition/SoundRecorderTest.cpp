@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -71,6 +72,10 @@ protected:
     fs::path documents;
     std::shared_ptr<VirtualScheduler> clock = std::make_shared<VirtualScheduler>();
 };
+
+// A moved or copied slot would leave its recorder's finished handler pointing at the old object.
+static_assert(!std::is_copy_constructible_v<SoundRecorder> && !std::is_move_constructible_v<SoundRecorder> &&
+              !std::is_copy_assignable_v<SoundRecorder> && !std::is_move_assignable_v<SoundRecorder>);
 
 TEST_F(SoundRecorderTest, MakingASlotSwitchesTheSessionToPlayAndRecordAndNothingElse) {
     auto session = Platform::Instance().Get<AudioSession>();
