@@ -1,10 +1,14 @@
 #include "platform/dispatch/MainThread.h"
 
+#include "platform/Log.h"
+
 #include <QCoreApplication>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -53,7 +57,17 @@ std::size_t MainThread::RunPending() {
         std::lock_guard lock(q.mutex);
         batch.swap(q.work);
     }
-    for (auto& work : batch) work();
+    for (auto& work : batch) {
+        // One failing item must not drop the rest of the batch (they may be
+        // coroutines waiting to resume).
+        try {
+            work();
+        } catch (const std::exception& e) {
+            LogLine(std::string("Unhandled exception on the main thread: ") + e.what());
+        } catch (...) {
+            LogLine("Unhandled exception on the main thread");
+        }
+    }
     return batch.size();
 }
 

@@ -108,6 +108,17 @@ TEST(RealTimerTest, SlowTickCanDisposeItsOwnTimerWhileTheNextTickRuns) {
     EXPECT_GE(ticks, 2);
 }
 
+TEST(MainThreadTest, AFailingItemDoesNotDropTheRestOfTheBatch) {
+    testing::internal::CaptureStderr();
+    bool laterRan = false;
+    MainThread::Post([] { throw std::runtime_error("broken item"); });
+    MainThread::Post([&] { laterRan = true; });
+    MainThread::RunPending();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(laterRan);
+    EXPECT_NE(log.find("broken item"), std::string::npos) << log;
+}
+
 Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
 
 Task<int> Throws() {
