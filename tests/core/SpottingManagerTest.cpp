@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace core {
@@ -70,12 +71,26 @@ protected:
         return std::make_shared<Spotting>("name", std::move(description), "robin", std::nullopt);
     }
 
-    // Waits for the service to have had `count` requests and for their answers
-    // to have been handled on the main thread.
+    // Waits for the service to have had `count` requests and gives the main
+    // thread a moment for their answers (wait with Handled where an answer matters).
     TestRecognitionService::ReceivedRequest Request(std::size_t count) {
         EXPECT_TRUE(service.WaitForRequests(count));
         MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(200));
         return service.Requests().at(count - 1);
+    }
+
+    // The first request the service received for `path`. Requests sent one
+    // right after the other may arrive in either order.
+    TestRecognitionService::ReceivedRequest RequestTo(const std::string& path) {
+        for (const auto& request : service.Requests())
+            if (request.path == path) return request;
+        ADD_FAILURE() << "no request for " << path;
+        return {};
+    }
+
+    // Answers are handled on the main thread some time after the service sent them.
+    static bool Handled(const std::function<bool()>& done) {
+        return MainThread::RunUntil(done, std::chrono::seconds(10));
     }
 
     int64_t StoredRows(const std::string& where) {
@@ -122,7 +137,7 @@ TEST_F(SpottingManagerTest, TheAnswersIdIsKeptAtOnceAndStoredWithTheNextSave) {
     const auto first = Request(1);
 
     EXPECT_EQ(first.Param("server"), "");
-    EXPECT_EQ(spotting->ServerId(), "srv-1");
+    EXPECT_TRUE(Handled([&] { return spotting->ServerId() == "srv-1"; }));
     EXPECT_TRUE(spotting->Uploaded());
     EXPECT_EQ(StoredRows("WHERE \"ServerId\" IS NULL AND \"Uploaded\" = 0"), 1);
 
@@ -203,7 +218,7 @@ TEST_F(SpottingManagerTest, DeletingRemovesFileRowsAndEntryAndTellsTheService) {
     manager.Save(spotting);
     manager.Save(other);
     Request(2);
-    ASSERT_TRUE(spotting->Uploaded());
+    ASSERT_TRUE(Handled([&] { return spotting->Uploaded(); }));
 
     manager.Delete(spotting);
 
@@ -215,7 +230,7 @@ TEST_F(SpottingManagerTest, DeletingRemovesFileRowsAndEntryAndTellsTheService) {
     EXPECT_EQ(request.Param("server"), "srv-1");
     EXPECT_EQ(request.Param("user"), kUserKey);
     EXPECT_EQ(request.Param("sig"), Signature(kUserKey + std::string(kUniqueId) + request.Param("time").value_or("")));
-    EXPECT_FALSE(spotting->Uploaded());
+    EXPECT_TRUE(Handled([&] { return !spotting->Uploaded(); }));
     EXPECT_EQ(spotting->ServerId(), "srv-1");
 }
 
@@ -229,9 +244,8 @@ TEST_F(SpottingManagerTest, DeletingANeverStoredSpottingTouchesNoOtherRow) {
 
     EXPECT_EQ(StoredRows(""), 1);
     EXPECT_EQ(manager.Spottings()->Items().size(), 1u);
-    const auto request = Request(2);
-    EXPECT_EQ(request.path, kDeletePath);
-    EXPECT_EQ(request.Param("server"), "");
+    Request(2);
+    EXPECT_EQ(RequestTo(kDeletePath).Param("server"), "");
 }
 
 TEST_F(SpottingManagerTest, FindByIdGivesTheFirstInListOrder) {
