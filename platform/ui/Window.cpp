@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 
@@ -159,6 +160,13 @@ void Window::Place(ViewController& screen) {
     view->setGeometry(0, 0, kWidth, kHeight);
     view->show();
     view->raise();
+    RaiseAlerts();
+}
+
+void Window::RaiseAlerts() {
+    // An alert waits for its answer above every screen, also those shown after it.
+    for (QWidget* alert : canvas_->findChildren<QWidget*>(AlertView::kObjectName, Qt::FindDirectChildrenOnly))
+        alert->raise();
 }
 
 void Window::SetRootViewController(std::shared_ptr<ViewController> root) {
@@ -252,6 +260,7 @@ void Window::DismissFrom(std::size_t index, bool animated, std::function<void()>
     }
     back->View()->show();
     if (top->view_) top->view_->raise();
+    RaiseAlerts();
     Transition::Run({top->view_.data(), QPoint(0, 0), QPoint(0, kHeight)}, {}, animated && visible,
                     [top, back, visible, animated, leaving = std::move(leaving),
                      completion = std::move(completion)]() mutable {

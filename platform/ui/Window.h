@@ -62,6 +62,7 @@ private:
     int IndexOf(const ViewController* container) const;
     const std::vector<Entry>& Stack() const { return stack_; }
     void Place(ViewController& screen);
+    void RaiseAlerts();
     void FitToWindow();
 
     std::unique_ptr<QGraphicsScene> scene_;

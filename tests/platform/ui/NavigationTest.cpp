@@ -185,6 +185,26 @@ TEST_F(NavigationTest, AlertCompletesWithTheIndexOfThePressedButton) {
     EXPECT_TRUE(MainThread::RunUntil([&] { return alert.isNull(); }));
 }
 
+TEST_F(NavigationTest, AnAlertStaysOverScreensPresentedAfterIt) {
+    Start();
+    auto answer = a_->ShowAlert("Welcome", "", {"OK"});
+    auto* canvas = window_->Canvas();
+    auto* button = canvas->findChild<QPushButton*>(ui::AlertView::kButtonName);
+    ASSERT_NE(button, nullptr);
+    const QPoint onButton = button->mapTo(canvas, button->rect().center());
+
+    a_->PerformSegue("show", a_);
+    ASSERT_EQ(window_->TopViewController()->SceneIdentifier(), "B");
+    EXPECT_EQ(canvas->childAt(onButton), button);
+
+    bool dismissed = false;
+    window_->TopViewController()->DismissViewController(true, [&] { dismissed = true; });
+    EXPECT_EQ(canvas->childAt(onButton), button);  // also while the screen slides away
+    ASSERT_TRUE(MainThread::RunUntil([&] { return dismissed; }));
+    button->click();
+    EXPECT_EQ(platform::dispatch::Wait(answer), 0);
+}
+
 TEST_F(NavigationTest, WindowScalesThePhoneCanvasToFitKeepingItsShape) {
     Start();
     auto* view = qobject_cast<QGraphicsView*>(window_->NativeWindow());
