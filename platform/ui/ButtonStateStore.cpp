@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace platform::ui {
 
 namespace {
@@ -20,6 +22,15 @@ ButtonStateStore* ButtonStateStore::Of(QAbstractButton* button) {
 ButtonStateStore::ButtonStateStore(QAbstractButton* button) : QObject(button), button_(button) {
     setObjectName(kObjectName);
     titles_[ControlState::Normal] = button->text();
+    // The layout's picture too, or another state's picture would replace it in every state.
+    if (const QIcon icon = button->icon(); !icon.isNull()) {
+        const QList<QSize> sizes = icon.availableSizes();
+        const QSize size = sizes.isEmpty() ? button->iconSize()
+                                           : *std::max_element(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
+                                                 return a.width() * a.height() < b.width() * b.height();
+                                             });
+        images_[ControlState::Normal] = icon.pixmap(size).toImage();
+    }
     button->installEventFilter(this);
     connect(button, &QAbstractButton::pressed, this, &ButtonStateStore::Refresh);
     connect(button, &QAbstractButton::released, this, &ButtonStateStore::Refresh);

@@ -64,6 +64,24 @@ TEST(ButtonTest, ShowsTheTitleOfItsStateFallingBackToNormal) {
     EXPECT_EQ(ui::Button(&widget).Title(ui::ControlState::Highlighted), "Going");  // kept on the widget
 }
 
+TEST(ButtonTest, TheLayoutsPictureIsTheNormalOneWhenAnotherStateGetsItsOwn) {
+    QPushButton widget;
+    widget.setIcon(QIcon(QPixmap::fromImage(support::SolidPicture(8, 8, {0, 0, 255, 255})->Native())));
+    ui::Button button(&widget);
+    button.SetImage(support::SolidPicture(8, 8, {255, 0, 0, 255}), ui::ControlState::Selected);
+
+    const auto normal = button.GetImage();
+    ASSERT_NE(normal, nullptr);
+    EXPECT_EQ(qBlue(normal->Native().pixel(4, 4)), 255);
+    auto shown = [&] { return widget.icon().pixmap(8, 8).toImage().pixel(4, 4); };
+    ASSERT_FALSE(widget.icon().isNull());
+    EXPECT_EQ(qBlue(shown()), 255);
+    button.SetSelected(true);
+    EXPECT_EQ(qRed(shown()), 255);
+    button.SetSelected(false);
+    EXPECT_EQ(qBlue(shown()), 255);
+}
+
 TEST(ViewTest, GeometryVisibilityAndAlpha) {
     QWidget parent;
     auto* child = new QWidget(&parent);
