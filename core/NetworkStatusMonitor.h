@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bundle.h"
 #include "core/ReachState.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ public:
     using Handler = std::function<void()>;
     using HandlerId = std::uint64_t;
 
-    static constexpr const char* kHostNameKey = "ServiceHostName";
+    static constexpr const char* kHostNameKey = platform::Bundle::kServiceHostNameKey;
     static constexpr const char* kLinkLocalAddress = "169.254.0.0";
     static constexpr const char* kDefaultRouteAddress = "0.0.0.0";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Bundle.h"
 #include "platform/dispatch/Task.h"
 
 #include <chrono>
@@ -11,7 +12,7 @@ namespace core {
 // Asks the recognition service's status address whether the service answers.
 class ServerStatusService {
 public:
-    static constexpr const char* kStatusAddressKey = "ServiceStatusAddress";
+    static constexpr const char* kStatusAddressKey = platform::Bundle::kServiceStatusAddressKey;
     static constexpr std::chrono::milliseconds kTimeout{4000};
     static constexpr const char* kCheckingText = "Checking the service status";
     static constexpr const char* kFailedText = "Service status check failed: ";

@@ -9,12 +9,15 @@
 namespace platform {
 
 // The app bundle's information file, resources/Info.json: version text and
-// service settings. A --service launch option replaces "ServiceBaseAddress".
+// service settings. A --service launch option replaces "ServiceBaseAddress"
+// (and the status address and host name that belong to it).
 class Bundle {
 public:
     static constexpr const char* kInfoFileName = "Info.json";
     static constexpr const char* kVersionKey = "Version";
     static constexpr const char* kServiceBaseAddressKey = "ServiceBaseAddress";
+    static constexpr const char* kServiceStatusAddressKey = "ServiceStatusAddress";
+    static constexpr const char* kServiceHostNameKey = "ServiceHostName";
 
     static std::shared_ptr<Bundle> CreateDefault();  // reads the resources folder's Info.json
     explicit Bundle(nlohmann::json info);

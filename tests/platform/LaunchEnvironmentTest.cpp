@@ -63,7 +63,8 @@ TEST_F(FolderTest, LaunchOptionsChooseTheFoldersAndTheDocumentsFolderIsCreated) 
 
 TEST_F(FolderTest, BundleReadsInfoAndTheServiceOptionWins) {
     fs::create_directories(root);
-    std::ofstream(root / "Info.json") << R"({"Version": "2.5", "ServiceBaseAddress": "http://a/", "Count": 3})";
+    std::ofstream(root / "Info.json") << R"({"Version": "2.5", "ServiceBaseAddress": "http://a/", "Count": 3,
+        "ServiceStatusAddress": "http://a/status", "ServiceHostName": "a"})";
     platform::Files::OverrideResourcesFolder(root);
     auto bundle = platform::Bundle::CreateDefault();
     EXPECT_EQ(bundle->Version(), "2.5");
@@ -74,7 +75,10 @@ TEST_F(FolderTest, BundleReadsInfoAndTheServiceOptionWins) {
     LaunchOptions options;
     options.service = "http://127.0.0.1:9/";
     LaunchOptions::SetCurrent(options);
-    EXPECT_EQ(platform::Bundle::CreateDefault()->Text("ServiceBaseAddress"), "http://127.0.0.1:9/");
+    const auto other = platform::Bundle::CreateDefault();
+    EXPECT_EQ(other->Text("ServiceBaseAddress"), "http://127.0.0.1:9/");
+    EXPECT_EQ(other->Text("ServiceStatusAddress"), "http://127.0.0.1:9/status");
+    EXPECT_EQ(other->Text("ServiceHostName"), "127.0.0.1");
 }
 
 TEST_F(FolderTest, BundleWithoutAValidInfoFileIsEmptyNotFatal) {
