@@ -15,25 +15,16 @@
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
-#include <string_view>
 
 namespace app {
 
 namespace {
 
-// Start-up measurement hook: set to 1, the app reports the first screen and quits.
-constexpr const char* kExitAfterFirstScreenVariable = "SIVAROND_EXIT_AFTER_FIRST_SCREEN";
 constexpr const char* kFirstScreenShownLine = "sivarond: first screen shown";
 constexpr const char* kBundleNameKey = "BundleName";
 constexpr const char* kDefaultWindowTitle = "Sivarond";
-
-bool ExitAfterFirstScreen() {
-    const char* value = std::getenv(kExitAfterFirstScreenVariable);
-    return value && std::string_view(value) == "1";
-}
 
 }  // namespace
 
@@ -86,7 +77,7 @@ int Application::Main(int argc, char** argv) {
                          active = state == Qt::ApplicationActive;
                      });
     QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, [&] { delegate.WillTerminate(&qtApp); });
-    if (ExitAfterFirstScreen()) {
+    if (options.exitAfterFirstScreen) {
         window.OnFirstFrame([] {
             std::cout << kFirstScreenShownLine << std::endl;
             QCoreApplication::quit();

@@ -38,7 +38,6 @@ double TimeToFirstScreen(const fs::path& home) {
             env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back("SIVAROND_EXIT_AFTER_FIRST_SCREEN=1");
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
     std::vector<char*> envp;
@@ -48,7 +47,8 @@ double TimeToFirstScreen(const fs::path& home) {
     std::string binary = AppBinary().string();
     std::string documentsOption = "--documents";
     std::string documents = (home / "documents").string();
-    char* argv[] = {binary.data(), documentsOption.data(), documents.data(), nullptr};
+    std::string exitOption = "--exit-after-first-screen";
+    char* argv[] = {binary.data(), documentsOption.data(), documents.data(), exitOption.data(), nullptr};
 
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");

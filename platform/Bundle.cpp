@@ -43,6 +43,8 @@ std::shared_ptr<Bundle> Bundle::CreateDefault() {
         } catch (const nlohmann::json::parse_error& e) {
             // Only the position: the parser's message quotes the file, which holds the signing key.
             LogLine("Bundle: " + path.string() + " is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+        } catch (const std::exception&) {
+            LogLine("Bundle: cannot read " + path.string() + " as JSON");
         }
         if (!info.is_object()) info = nlohmann::json::object();
     }

@@ -29,6 +29,10 @@ LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& args) {
             options.help = true;
             continue;
         }
+        if (arg == "--exit-after-first-screen") {
+            options.exitAfterFirstScreen = true;
+            continue;
+        }
         bool known = false;
         for (const auto& v : valued) {
             const std::string name = v.name;
@@ -54,6 +58,7 @@ std::string LaunchOptions::Usage() {
            "  --microphone SRC    default (capture device), tone (test tone) or an audio file\n"
            "  --position SRC      default (system position service), none, or an NMEA file to replay\n"
            "  --service URL       base address of the recognition service\n"
+           "  --exit-after-first-screen  print a line and quit once the first screen is shown\n"
            "  --help              this text\n";
 }
 

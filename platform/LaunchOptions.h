@@ -13,6 +13,7 @@ struct LaunchOptions {
     std::optional<std::string> microphone;  // --microphone default|tone|FILE
     std::optional<std::string> position;    // --position default|none|FILE.nmea
     std::optional<std::string> service;     // --service URL (recognition service base address)
+    bool exitAfterFirstScreen = false;       // --exit-after-first-screen (start-up measurement)
     bool help = false;
 
     // Throws std::invalid_argument naming the offending option.

@@ -25,6 +25,7 @@ TEST(LaunchOptionsTest, ParsesEveryOptionInBothForms) {
     EXPECT_EQ(options.position, "none");
     EXPECT_EQ(options.service, "http://h:1/");
     EXPECT_FALSE(options.help);
+    EXPECT_TRUE(LaunchOptions::Parse({"--exit-after-first-screen"}).exitAfterFirstScreen);
     EXPECT_TRUE(LaunchOptions::Parse({"--help"}).help);
 }
 
