@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/audio/FinishedEvent.h"
+
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace platform::audio {
@@ -14,7 +15,7 @@ namespace platform::audio {
 // cancels it for the playback it ends.
 class AudioPlayer {
 public:
-    using FinishedHandler = std::function<void(AudioPlayer& player, bool successfully)>;
+    using FinishedHandler = FinishedEvent<AudioPlayer>::Handler;
 
     virtual ~AudioPlayer() = default;
 
@@ -24,14 +25,13 @@ public:
     virtual bool IsPlaying() const = 0;
     virtual std::string Path() const = 0;
 
-    void SetFinishedHandler(FinishedHandler handler);
+    void SetFinishedHandler(FinishedHandler handler) { finished_.Set(std::move(handler)); }
 
 protected:
-    void NotifyFinished(bool successfully);
+    void NotifyFinished(bool successfully) { finished_.Raise(*this, successfully); }
 
 private:
-    std::mutex handlerMutex_;
-    FinishedHandler finished_;
+    FinishedEvent<AudioPlayer> finished_;
 };
 
 }  // namespace platform::audio

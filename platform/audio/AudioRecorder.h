@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/audio/FinishedEvent.h"
+
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace platform::audio {
@@ -17,7 +18,7 @@ namespace platform::audio {
 // recorder, provided the caller keeps its own reference for the call in progress.
 class AudioRecorder {
 public:
-    using FinishedHandler = std::function<void(AudioRecorder& recorder, bool successfully)>;
+    using FinishedHandler = FinishedEvent<AudioRecorder>::Handler;
 
     virtual ~AudioRecorder() = default;
 
@@ -31,15 +32,14 @@ public:
     // Why the last step failed (empty when none did).
     virtual std::string ErrorText() const = 0;
 
-    void SetFinishedHandler(FinishedHandler handler);
+    void SetFinishedHandler(FinishedHandler handler) { finished_.Set(std::move(handler)); }
 
 protected:
     // Call without holding locks of the implementation.
-    void NotifyFinished(bool successfully);
+    void NotifyFinished(bool successfully) { finished_.Raise(*this, successfully); }
 
 private:
-    std::mutex handlerMutex_;
-    FinishedHandler finished_;
+    FinishedEvent<AudioRecorder> finished_;
 };
 
 }  // namespace platform::audio
