@@ -12,7 +12,8 @@ constexpr std::uint32_t kLocal = Reachability::kReachable | Reachability::kIsLoc
 TEST(LinuxReachabilityTest, ThisMachineIsReachableDirectly) {
     LinuxReachability reachability;
     EXPECT_EQ(reachability.ForAddress("127.0.0.1")->Flags(), kLocal);
-    EXPECT_EQ(reachability.ForHostName("localhost")->Flags(), kLocal);
+    // A numeric name: "localhost" needs /etc/hosts, which a bare build machine may lack.
+    EXPECT_EQ(reachability.ForHostName("127.0.0.1")->Flags(), kLocal);
 }
 
 TEST(LinuxReachabilityTest, SpecialAndInvalidTargets) {
