@@ -1,18 +1,17 @@
 #include "recognition/SoundRecorder.h"
 
+#include "core/FileHelper.h"
+
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -36,14 +35,6 @@ std::string LocalTimeText() {
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, "-%03d", static_cast<int>(millis));
     return std::string(text, length) + fraction;
-}
-
-std::string Base64(const std::vector<unsigned char>& bytes) {
-    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(), static_cast<int>(bytes.size()));
-    text.resize(static_cast<std::size_t>(length));
-    return text;
 }
 
 bool NameContains(const fs::path& path, const std::string& key) {
@@ -161,14 +152,14 @@ std::string SoundRecorder::FindRecording(int32_t n) const {
 
 std::string SoundRecorder::EncodeAsBase64(int32_t n) const {
     const std::string path = FindRecording(n);
-    std::ifstream file(path, std::ios::binary);
-    if (path.empty() || !file) {
+    if (path.empty()) {
         throw fs::filesystem_error("cannot read the recording", path,
                                    std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw fs::filesystem_error("cannot read the recording", path, std::make_error_code(std::errc::io_error));
-    return Base64(bytes);
+    // The caller handles a failed read, so it reaches it as an exception.
+    auto text = core::FileHelper::ReadFileAsBase64(path);
+    if (!text) throw fs::filesystem_error("cannot read the recording", path, std::make_error_code(std::errc::io_error));
+    return std::move(*text);
 }
 
 void SoundRecorder::DeleteRecordingsOf() {
