@@ -35,12 +35,7 @@ public:
     std::string SystemVersion() override { return "8.0"; }
 };
 
-Location Fix(double latitude, double longitude, double accuracy) {
-    Location fix;
-    fix.coordinate = {latitude, longitude};
-    fix.horizontalAccuracy = accuracy;
-    return fix;
-}
+constexpr auto Fix = &FakeLocationManager::Fix;
 
 class AppDelegateTest : public testing::Test {
 protected:

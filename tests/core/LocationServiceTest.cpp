@@ -31,12 +31,7 @@ private:
     std::string version_;
 };
 
-Location Fix(double latitude, double longitude, double accuracy) {
-    Location fix;
-    fix.coordinate = {latitude, longitude};
-    fix.horizontalAccuracy = accuracy;
-    return fix;
-}
+constexpr auto Fix = &FakeLocationManager::Fix;
 
 class LocationServiceTest : public testing::Test {
 protected:

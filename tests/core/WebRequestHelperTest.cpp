@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,15 +25,7 @@ constexpr auto kShort = 300ms;
 const TestRecognitionService::Answer kNeverInTime{200, "too late", "text/plain", 10000ms};
 
 std::string ClosedPortAddress() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    return "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/";
 }
 
 class WebRequestHelperTest : public ::testing::Test {

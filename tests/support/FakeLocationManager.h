@@ -12,6 +12,13 @@ class FakeLocationManager final : public platform::location::LocationManager {
 public:
     explicit FakeLocationManager(AuthorizationStatus answer) : answer_(answer) {}
 
+    static platform::location::Location Fix(double latitude, double longitude, double accuracy) {
+        platform::location::Location fix;
+        fix.coordinate = {latitude, longitude};
+        fix.horizontalAccuracy = accuracy;
+        return fix;
+    }
+
     // One event carrying every fix, on the calling (main) thread.
     void Feed(std::vector<platform::location::Location> locations) { Deliver(std::move(locations)); }
 

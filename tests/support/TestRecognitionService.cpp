@@ -6,7 +6,9 @@
 
 #include <stdexcept>
 #include <strings.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -28,6 +30,18 @@ std::optional<std::string> TestRecognitionService::ReceivedRequest::Header(const
 
 std::optional<std::string> TestRecognitionService::ReceivedRequest::Param(const std::string& name) const {
     return FindFirst(params, name, false);
+}
+
+int TestRecognitionService::ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 TestRecognitionService::TestRecognitionService(int threads) : server_(std::make_unique<httplib::Server>()) {

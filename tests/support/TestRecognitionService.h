@@ -68,6 +68,9 @@ public:
     int Port() const { return port_; }
     std::string BaseAddress() const;  // "http://127.0.0.1:<port>/"
 
+    // A loopback port nothing listens on (bound, then closed again), for refused connections.
+    static int ClosedPort();
+
     // Scripts `path` (without query) for `method`; an empty method matches any.
     // An exact method beats the any-method script.
     void SetAnswer(const std::string& method, const std::string& path, Answer answer);

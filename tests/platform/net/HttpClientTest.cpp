@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,19 +39,6 @@ protected:
     TestRecognitionService service;
     CurlHttpClient client;
 };
-
-// A port nothing listens on: bound, then closed again.
-int ClosedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 Task<bool> ContinuesOnPool(CurlHttpClient& client, HttpRequest request) {
     co_await client.Send(std::move(request));
@@ -147,7 +131,7 @@ TEST_F(HttpClientTest, TimeOutAndRefusedConnectionFailWithTheirKind) {
     EXPECT_EQ(FailureKind(slow), HttpError::Kind::Timeout);
 
     HttpRequest refused;
-    refused.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/status";
+    refused.url = "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/status";
     EXPECT_EQ(FailureKind(refused), HttpError::Kind::Transport);
 }
 
