@@ -3,6 +3,8 @@
 // Reads <resources>/Birds.json and writes, for every bird (or the named ones),
 // the first file named in its Images, drawn from the colours and shape traits in
 // its Drawing member. Drawing is deterministic, so a rerun rebuilds identical files.
+#include "tools/CatalogueFiles.h"
+
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -538,19 +540,11 @@ int main(int argc, char** argv) {
     try {
         const fs::path resources = argv[1];
         const std::set<std::string> only(argv + 2, argv + argc);
-        std::ifstream in(resources / "Birds.json");
-        if (!in) throw std::runtime_error("cannot read " + (resources / "Birds.json").string());
-        const json catalogue = json::parse(in);
-        for (const json& bird : catalogue.at("Birds")) {
-            const std::string key = bird.at("Key");
-            if (!only.empty() && !only.count(key)) continue;
-            if (!bird.contains("Images") || bird["Images"].empty()) continue;
-            const fs::path target = resources / bird["Images"][0].at("FileName").get<std::string>();
-            fs::create_directories(target.parent_path());
+        tools::ForEachCatalogueFile(resources, only, "Images", [](const json& bird, const fs::path& target) {
             if (!Picture(bird).save(QString::fromStdString(target.string()), "PNG"))
                 throw std::runtime_error("cannot write " + target.string());
             std::printf("%s\n", target.string().c_str());
-        }
+        });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_bird_pictures: %s\n", error.what());
         return 1;

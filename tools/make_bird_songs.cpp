@@ -4,6 +4,8 @@
 // the first file named in its Sounds from the parameters in its Song member.
 // Input is deterministic and the Ogg serial number fixed, so a rerun rebuilds
 // identical files.
+#include "tools/CatalogueFiles.h"
+
 #include <nlohmann/json.hpp>
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
@@ -300,21 +302,15 @@ int main(int argc, char** argv) {
     try {
         const fs::path resources = argv[1];
         const std::set<std::string> only(argv + 2, argv + argc);
-        std::ifstream in(resources / "Birds.json");
-        if (!in) throw std::runtime_error("cannot read " + (resources / "Birds.json").string());
-        const json catalogue = json::parse(in);
-        for (const json& bird : catalogue.at("Birds")) {
+        tools::ForEachCatalogueFile(resources, only, "Sounds", [](const json& bird, const fs::path& target) {
+            if (!bird.contains("Song")) return;
             const std::string key = bird.at("Key");
-            if (!only.empty() && !only.count(key)) continue;
-            if (!bird.contains("Song") || !bird.contains("Sounds") || bird["Sounds"].empty()) continue;
-            const fs::path target = resources / bird["Sounds"][0].at("FileName").get<std::string>();
-            fs::create_directories(target.parent_path());
             Random random(key);
             const auto pcm = Render(ReadSong(bird["Song"]), random);
             WriteOggVorbis(target, pcm, bird.value("Name", key));
             std::printf("%s  %.1f s  %ju bytes\n", target.string().c_str(), double(pcm.size()) / kSampleRate,
                         std::uintmax_t(fs::file_size(target)));
-        }
+        });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_bird_songs: %s\n", error.what());
         return 1;
