@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AppStatics.h"
-#include "core/BirdCollection.h"
-#include "core/BirdThumbnailList.h"
-#include "core/LocationService.h"
+#include "core/catalogue/BirdCollection.h"
+#include "core/location/LocationService.h"
+#include "core/pictures/BirdThumbnailList.h"
+#include "core/support/AppStatics.h"
 #include "platform/LaunchOptions.h"
 #include "platform/analytics/Tracker.h"
 #include "platform/location/Coordinate.h"

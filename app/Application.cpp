@@ -11,7 +11,7 @@
 #include "platform/ui/StoryboardError.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "recognition/RegisterScreens.h"
+#include "screens/RegisterScreens.h"
 
 #include <QApplication>
 
@@ -46,7 +46,7 @@ int Application::Main(int argc, char** argv) {
     platform::dispatch::MainThread::BindToCurrentThread();
 
     // Screen classes first: the storyboard checks its scenes against them.
-    recognition::RegisterScreens();
+    screens::RegisterScreens();
 
     AppDelegate delegate;
     delegate.FinishedLaunching(&qtApp, options);

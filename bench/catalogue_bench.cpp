@@ -1,7 +1,7 @@
 // Loading the bird catalogue (the shipped one and a generated one of 10,000
 // birds) and the two lookups the screens use most: by key and by colour.
-#include "core/BirdColours.h"
-#include "core/BirdDatabase.h"
+#include "core/catalogue/BirdColours.h"
+#include "core/catalogue/BirdDatabase.h"
 #include "platform/Files.h"
 
 #include "support/QuietConsole.h"

@@ -3,12 +3,12 @@
 // and saved) and a later one (id read back). The process benchmark in
 // startup_bench covers the same sequence from process start to the first screen.
 #include "app/AppDelegate.h"
-#include "core/AppStatics.h"
-#include "core/BirdDatabase.h"
-#include "core/BirdThumbnailStore.h"
-#include "core/LocationService.h"
-#include "core/SettingsStore.h"
-#include "core/UserSettings.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "core/location/LocationService.h"
+#include "core/pictures/BirdThumbnailStore.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UserSettings.h"
+#include "core/support/AppStatics.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/analytics/Kit.h"

@@ -2,10 +2,10 @@
 // reading the file as Base64, the JSON body, the signed URL, the POST to the
 // test service on 127.0.0.1 and reading the answer into the state. Beside it,
 // the Base64 and JSON work alone, without the network.
-#include "core/FileHelper.h"
+#include "core/results/RecognitionResult.h"
+#include "core/support/FileHelper.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
-#include "core/RecognitionResult.h"
 #include "recognition/RecognitionState.h"
 #include "tests/support/TestRecognitionService.h"
 

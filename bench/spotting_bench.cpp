@@ -1,8 +1,8 @@
 // The spotting store at a size a keen user reaches: loading 10,000 spottings
 // with three matches each, and saving one new spotting into that database.
-#include "core/RecognitionMatch.h"
-#include "core/RecognitionResult.h"
-#include "core/SpottingDatabase.h"
+#include "core/results/RecognitionMatch.h"
+#include "core/results/RecognitionResult.h"
+#include "core/spottings/SpottingDatabase.h"
 #include "platform/Files.h"
 
 #include "support/QuietConsole.h"

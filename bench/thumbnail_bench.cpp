@@ -1,8 +1,8 @@
 // Building the bird thumbnails, which the launch does before the first screen:
 // the shipped catalogue, and a 1,000-bird catalogue whose pictures cycle through
 // the shipped ones. "per_bird" is the time per thumbnail.
-#include "core/BirdDatabase.h"
-#include "core/BirdThumbnailStore.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "core/pictures/BirdThumbnailStore.h"
 
 #include <benchmark/benchmark.h>
 

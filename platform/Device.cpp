@@ -2,9 +2,9 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Uuid.h"
 
 #include <sys/utsname.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,14 +15,6 @@
 namespace platform {
 
 namespace {
-
-std::string NewUuid() {
-    uuid_t id;
-    uuid_generate(id);
-    char text[37];
-    uuid_unparse_upper(id, text);
-    return text;
-}
 
 bool LooksLikeUuid(const std::string& s) {
     if (s.size() != 36) return false;
@@ -46,7 +38,7 @@ std::string Device::VendorIdentifier() {
         std::string id;
         if (in && std::getline(in, id) && LooksLikeUuid(id)) return id;
     }
-    const std::string id = NewUuid();
+    const std::string id = Uuid::NewText(Uuid::Case::Upper);
     const auto temp = path.string() + ".tmp";
     {
         std::ofstream out(temp, std::ios::trunc);

@@ -1,15 +1,15 @@
 #include "recognition/RecognitionState.h"
 
-#include "core/AppInfo.h"
-#include "core/HashHelper.h"
-#include "core/Logger.h"
-#include "core/UserSettings.h"
-#include "core/WebRequestHelper.h"
+#include "core/settings/UserSettings.h"
+#include "core/support/AppInfo.h"
+#include "core/support/Base64.h"
+#include "core/support/CompositeFormat.h"
+#include "core/support/HashHelper.h"
+#include "core/support/Logger.h"
+#include "core/web/WebRequestHelper.h"
 #include "platform/Files.h"
-#include "core/CompositeFormat.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <charconv>
 #include <cmath>
@@ -26,15 +26,6 @@ namespace {
 
 using core::CompositeFormat;
 using Format = CompositeFormat;
-
-std::string Base64(const std::string& bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<size_t>(length));
-    return encoded;
-}
 
 // A member of one samples-answer item; a missing one ends the request.
 const nlohmann::json& SampleMember(const nlohmann::json& item, const char* name) {
@@ -176,7 +167,7 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognitionFromSamples(s
         bytes += static_cast<char>(value & 0xFF);
         bytes += static_cast<char>(value >> 8);
     }
-    const std::string body = nlohmann::json(Base64(bytes)).dump();
+    const std::string body = nlohmann::json(core::Base64::Encode(bytes)).dump();
     const std::string version = core::AppInfo::GetVersion();
     const std::string url = CompositeFormat::Apply(
         std::string(kSamplesPath) + kSamplesQuery,

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/results/RecognitionResult.h"
 #include "platform/dispatch/Task.h"
-#include "core/RecognitionResult.h"
 
 #include <any>
 #include <cstdint>

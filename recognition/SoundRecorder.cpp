@@ -1,6 +1,6 @@
 #include "recognition/SoundRecorder.h"
 
-#include "core/FileHelper.h"
+#include "core/support/FileHelper.h"
 
 #include "platform/Files.h"
 #include "platform/Log.h"

@@ -2,7 +2,7 @@
 // a dark green card with a white-edged transparent window whose top-left corner is
 // where the picture goes.
 //   make_picture_frame <output.png>
-#include "core/ImageTools.h"
+#include "core/pictures/ImageTools.h"
 #include "platform/graphics/Canvas.h"
 
 #include <cstdio>

@@ -1,5 +1,7 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/graphics/QtColor.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -19,8 +21,6 @@ std::optional<int> PixelExtent(float points) {
     if (!(points > 0.0f) || points >= static_cast<float>(std::numeric_limits<int>::max())) return std::nullopt;
     return static_cast<int>(std::ceil(points));
 }
-
-QColor ToQColor(Color c) { return QColor(c.red, c.green, c.blue, c.alpha); }
 
 bool IsWhole(float v) { return std::floor(v) == v; }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ControlState.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ControlState.h"
 #include "platform/ui/View.h"
 
 #include <string>

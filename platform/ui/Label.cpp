@@ -1,6 +1,7 @@
 #include "platform/ui/Label.h"
 
-#include <QColor>
+#include "platform/graphics/QtColor.h"
+
 #include <QLabel>
 
 namespace platform::ui {
@@ -15,29 +16,22 @@ void Label::SetText(const std::string& text) {
     if (auto* l = label()) l->setText(QString::fromStdString(text));
 }
 
-namespace {
-graphics::Color FromQColor(const QColor& c) {
-    return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-            static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())};
-}
-}  // namespace
-
 graphics::Color Label::TextColor() const {
     if (!label()) return {};
-    return FromQColor(label()->palette().color(QPalette::WindowText));
+    return graphics::FromQColor(label()->palette().color(QPalette::WindowText));
 }
 
 void Label::SetTextColor(const graphics::Color& color) {
     auto* l = label();
     if (!l) return;
     QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, QColor(color.red, color.green, color.blue, color.alpha));
+    palette.setColor(QPalette::WindowText, graphics::ToQColor(color));
     l->setPalette(palette);
 }
 
 void Label::ApplyLayoutProperties(QWidget* widget) {
     if (const QVariant color = widget->property(kTextColorProperty); color.canConvert<QColor>()) {
-        Label(widget).SetTextColor(FromQColor(color.value<QColor>()));
+        Label(widget).SetTextColor(graphics::FromQColor(color.value<QColor>()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
-#include <QColor>
+#include "platform/graphics/QtColor.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QVariant>
 
@@ -13,12 +14,6 @@ namespace {
 
 // Below this a view counts as invisible and lets clicks through.
 constexpr double kHitTestAlpha = 0.01;
-
-QColor ToQColor(const graphics::Color& c) { return QColor(c.red, c.green, c.blue, c.alpha); }
-graphics::Color FromQColor(const QColor& c) {
-    return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-            static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())};
-}
 
 }  // namespace
 
@@ -77,12 +72,12 @@ void View::SetCenter(const Point& center) {
 graphics::Color View::BackgroundColor() const {
     if (!widget_) return {};
     const QVariant color = widget_->property(kBackgroundColorProperty);
-    return color.isValid() ? FromQColor(color.value<QColor>()) : graphics::Color{};
+    return color.isValid() ? graphics::FromQColor(color.value<QColor>()) : graphics::Color{};
 }
 
 void View::SetBackgroundColor(const graphics::Color& color) {
     if (!widget_) return;
-    const QColor qcolor = ToQColor(color);
+    const QColor qcolor = graphics::ToQColor(color);
     widget_->setProperty(kBackgroundColorProperty, qcolor);
     QPalette palette = widget_->palette();
     palette.setColor(QPalette::Window, qcolor);
@@ -94,7 +89,7 @@ void View::ApplyLayoutProperties(QWidget* widget) {
     View view(widget);
     if (const QVariant alpha = widget->property(kAlphaProperty); alpha.isValid()) view.SetAlpha(alpha.toDouble());
     if (const QVariant color = widget->property(kBackgroundColorProperty); color.canConvert<QColor>())
-        view.SetBackgroundColor(FromQColor(color.value<QColor>()));
+        view.SetBackgroundColor(graphics::FromQColor(color.value<QColor>()));
 }
 
 }  // namespace platform::ui

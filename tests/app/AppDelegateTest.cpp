@@ -1,9 +1,9 @@
 #include "app/AppDelegate.h"
 #include "app/BackgroundWatcher.h"
 
-#include "core/BirdDatabase.h"
-#include "core/SettingsStore.h"
-#include "core/UserSettings.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UserSettings.h"
 #include "platform/Device.h"
 #include "platform/Platform.h"
 #include "platform/analytics/Kit.h"

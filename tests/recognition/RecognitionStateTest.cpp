@@ -1,8 +1,8 @@
 #include "recognition/RecognitionState.h"
 
-#include "core/HashHelper.h"
-#include "core/SettingsStore.h"
-#include "core/UserSettings.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UserSettings.h"
+#include "core/support/HashHelper.h"
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"

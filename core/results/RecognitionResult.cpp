@@ -1,0 +1,82 @@
+#include "core/results/RecognitionResult.h"
+
+#include "core/support/JsonMembers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace core {
+
+RecognitionResult::RecognitionResult() : matches_(MatchList{}) {}
+
+RecognitionResult::RecognitionResult(const RecognitionResult& source)
+    : showTip_(source.showTip_), answerText_(source.answerText_), matches_(MatchList{}) {
+    if (source.matches_) matches_ = *source.matches_;  // shares the match objects
+}
+
+std::shared_ptr<RecognitionResult> RecognitionResult::FromJsonText(std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return nullptr;
+    const auto json = nlohmann::json::parse(text);  // throws for text that is not JSON
+    if (json.is_null()) return nullptr;
+    auto result = std::make_shared<RecognitionResult>();
+    from_json(json, *result);
+    return result;
+}
+
+std::shared_ptr<RecognitionMatch> RecognitionResult::BestMatch() const {
+    if (!matches_ || matches_->empty()) return nullptr;
+    return matches_->front();
+}
+
+void to_json(nlohmann::json& json, const RecognitionResult& result) {
+    json = nlohmann::json::object();
+    json[RecognitionResult::kId] = result.Id();
+    json[RecognitionResult::kSuccess] = result.Success();
+    json[RecognitionResult::kAnswerInt] = result.AnswerInt();
+    json[RecognitionResult::kShowTip] = result.ShowTip();
+    json[RecognitionResult::kAnswerObject] = result.AnswerObject();
+    json[RecognitionResult::kAnswerText] = result.AnswerText();
+    if (result.Matches()) {
+        auto& list = json[RecognitionResult::kMatches] = nlohmann::json::array();
+        for (const auto& match : *result.Matches()) {
+            if (match)
+                list.push_back(*match);
+            else
+                list.push_back(nullptr);
+        }
+    } else {
+        json[RecognitionResult::kMatches] = nullptr;
+    }
+    json[RecognitionResult::kSpottingId] = result.SpottingId();
+}
+
+void from_json(const nlohmann::json& json, RecognitionResult& result) {
+    JsonMembers members(json);
+    if (auto v = members.Int(RecognitionResult::kId)) result.SetId(*v);
+    if (auto v = members.Bool(RecognitionResult::kSuccess)) result.SetSuccess(*v);
+    if (auto v = members.Int(RecognitionResult::kAnswerInt)) result.SetAnswerInt(*v);
+    if (auto v = members.Bool(RecognitionResult::kShowTip)) result.SetShowTip(*v);
+    if (auto v = members.AnyAsText(RecognitionResult::kAnswerObject)) result.SetAnswerObject(std::move(*v));
+    if (auto v = members.Text(RecognitionResult::kAnswerText)) result.SetAnswerText(std::move(*v));
+    if (auto it = json.find(RecognitionResult::kMatches); it != json.end()) {
+        if (it->is_null()) {
+            result.SetMatches(std::nullopt);
+        } else {
+            if (!it->is_array())
+                throw std::runtime_error(std::string("JSON member 'Matches' is ") + it->type_name() +
+                                         ", expected an array");
+            RecognitionResult::MatchList list;
+            list.reserve(it->size());
+            for (const auto& item : *it) {
+                auto match = std::make_shared<RecognitionMatch>();
+                from_json(item, *match);
+                list.push_back(std::move(match));
+            }
+            result.SetMatches(std::move(list));
+        }
+    }
+    if (auto v = members.Int(RecognitionResult::kSpottingId)) result.SetSpottingId(*v);
+}
+
+}  // namespace core

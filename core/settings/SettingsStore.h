@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/settings/SettingEntry.h"
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace core {
+
+// The process-wide key/value store of texts, kept as one indented JSON file in
+// the documents folder and rewritten on every change. Safe to use from any
+// thread.
+class SettingsStore {
+public:
+    static constexpr const char* kFileName = "Settings.json";
+    // An unreadable settings file is moved aside under this suffix (then -2,
+    // -3, ...) so the next change does not overwrite what it held.
+    static constexpr const char* kUnreadableSuffix = ".unreadable";
+    static constexpr const char* kKeyMember = "Key";
+    static constexpr const char* kValueMember = "Value";
+    static constexpr const char* kExtraMember = "Extra";
+
+    static SettingsStore& Instance();
+    // Test only: the next Instance() reads the file of the current documents folder.
+    static void ResetForTest();
+
+    std::filesystem::path FilePath() const { return path_; }
+    std::vector<SettingEntry> Entries() const;  // in the order keys were first added
+
+    std::optional<SettingEntry> FindEntry(std::string_view key) const;
+    std::optional<std::string> GetValue(std::string_view key) const;
+    // 0 when the value is none; otherwise the value as a decimal integer.
+    // Throws std::invalid_argument or std::out_of_range when it is not one.
+    int GetInt(std::string_view key) const;
+
+    // Update or append, then rewrite the file. A failed write throws; the
+    // new value stays in memory either way.
+    void SetValue(std::string_view key, std::optional<std::string> value);
+    void SetInt(std::string_view key, int value);
+
+    // Rewrites the file atomically (a temporary file beside it, then a rename).
+    void Save();
+    // Refills the entries from the file; a missing or unreadable one gives none.
+    void Load();
+
+private:
+    SettingsStore();
+
+    void SaveLocked();
+    void MoveAsideLocked(const std::string& reason);
+
+    mutable std::mutex mutex_;
+    std::filesystem::path path_;
+    std::vector<SettingEntry> entries_;
+};
+
+}  // namespace core

@@ -1,0 +1,164 @@
+#include "core/spottings/SpottingManager.h"
+
+#include "core/settings/UserSettings.h"
+#include "core/spottings/SpottingDatabase.h"
+#include "core/support/CompositeFormat.h"
+#include "core/support/DateCulture.h"
+#include "core/support/FileHelper.h"
+#include "core/support/HashHelper.h"
+#include "core/support/Logger.h"
+#include "core/web/WebRequestHelper.h"
+#include "platform/dispatch/MainThread.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace core {
+
+namespace {
+
+using platform::dispatch::MainThread;
+using platform::dispatch::Task;
+
+std::mutex instanceMutex;
+std::unique_ptr<SpottingManager> instance;
+
+std::string Escape(const std::optional<std::string>& value) {
+    return CompositeFormat::EscapeQueryValue(value.value_or(std::string()));
+}
+
+std::string TimeText() { return DateCulture::FormatGeneral(DateCulture::Now()); }
+
+// The query carries the user's key and e-mail address, so only the address is logged.
+void LogExchange(const char* start, const std::string& url, const std::optional<std::string>& answer) {
+    Logger::Log(start + WebRequestHelper::LoggableUrl(url) + SpottingManager::kAnswerLogText + answer.value_or(""));
+    Logger::Log(answer.value_or(""));
+}
+
+const nlohmann::json& RequireMember(const nlohmann::json& answer, const char* key) {
+    const auto it = answer.find(key);
+    if (it == answer.end()) throw std::runtime_error(std::string("the answer has no member ") + key);
+    return *it;
+}
+
+nlohmann::json ParseObject(const std::string& text) {
+    auto json = nlohmann::json::parse(text);
+    if (!json.is_object()) throw std::runtime_error("the answer is not a JSON object: " + text);
+    return json;
+}
+
+std::optional<std::string> MemberText(const nlohmann::json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump();
+}
+
+}  // namespace
+
+SpottingManager& SpottingManager::Instance() {
+    std::lock_guard lock(instanceMutex);
+    if (!instance) instance.reset(new SpottingManager());
+    return *instance;
+}
+
+void SpottingManager::ResetForTest() {
+    std::lock_guard lock(instanceMutex);
+    instance.reset();
+}
+
+SpottingManager::SpottingManager() : spottings_(SpottingDatabase::Instance().LoadAll()) {}
+
+void SpottingManager::Reload() { spottings_ = SpottingDatabase::Instance().LoadAll(); }
+
+void SpottingManager::Save(const std::shared_ptr<Spotting>& spotting) {
+    if (!spotting) return;
+    const auto& items = spottings_->Items();
+    if (spotting->Id() == 0 && std::find(items.begin(), items.end(), spotting) == items.end())
+        spottings_->Add(spotting);
+    SendSaveRequestAsync(spotting).Detach();
+    SpottingDatabase::Instance().Save(*spotting);
+    spotting->SetSaved(true);
+}
+
+void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
+    if (!spotting) return;
+    if (spotting->RecordingPath()) FileHelper::Delete(*spotting->RecordingPath());
+    SpottingDatabase::Instance().Delete(*spotting);
+    spottings_->Remove(spotting);
+    SendDeleteRequestAsync(spotting).Detach();
+}
+
+void SpottingManager::AddToList(std::shared_ptr<Spotting> spotting) { spottings_->Add(std::move(spotting)); }
+
+std::shared_ptr<Spotting> SpottingManager::FindById(int32_t id) const {
+    for (const auto& spotting : spottings_->Items())
+        if (spotting && spotting->Id() == id) return spotting;
+    return nullptr;
+}
+
+Task<bool> SpottingManager::SendSaveRequestAsync(std::shared_ptr<Spotting> spotting) {
+    const auto& settings = UserSettings::Instance();
+    const auto userKey = settings.UserKey(), email = settings.Email(), uniqueId = settings.UniqueId();
+    const std::string resultText = spotting->Result() ? spotting->Result()->AnswerText() : std::string();
+    const std::string time = TimeText();
+    // Signed over the values as they are; the service checks them after unescaping.
+    const std::string signature =
+        HashHelper::ShortHash(userKey.value_or("") + uniqueId.value_or("") + resultText + time);
+    const std::string url = WebRequestHelper::BaseAddress() + CompositeFormat::Apply(
+        std::string(kSavePath) + kSaveQuery,
+        {Escape(userKey), Escape(email), Escape(uniqueId), Escape(resultText), Escape(spotting->Description()),
+         Escape(spotting->BirdKey()), Escape(spotting->ServerId()), Escape(time), Escape(signature)});
+
+    const std::optional<std::string> answer = co_await WebRequestHelper::GetText(url);
+    co_await MainThread::Resume();
+
+    LogExchange(kSaveLogText, url, answer);
+    if (!answer) {
+        Logger::Log(kNoAnswerLogText);
+        co_return false;
+    }
+    try {
+        const auto json = ParseObject(*answer);
+        auto serverId = MemberText(RequireMember(json, kAnswerIdKey));
+        RequireMember(json, kAnswerStatusKey);
+        spotting->SetServerId(std::move(serverId));
+        spotting->SetUploaded(true);
+    } catch (const std::exception& e) {
+        Logger::Log(0, kBadAnswerLogText + std::string(e.what()));
+    }
+    co_return true;
+}
+
+Task<bool> SpottingManager::SendDeleteRequestAsync(std::shared_ptr<Spotting> spotting) {
+    const auto& settings = UserSettings::Instance();
+    const auto userKey = settings.UserKey(), email = settings.Email(), uniqueId = settings.UniqueId();
+    const std::string time = TimeText();
+    const std::string signature = HashHelper::ShortHash(userKey.value_or("") + uniqueId.value_or("") + time);
+    const std::string url = WebRequestHelper::BaseAddress() + CompositeFormat::Apply(
+        std::string(kDeletePath) + kDeleteQuery,
+        {Escape(userKey), Escape(email), Escape(uniqueId), Escape(spotting->ServerId()), Escape(time),
+         Escape(signature)});
+
+    const std::optional<std::string> answer = co_await WebRequestHelper::GetText(url);
+    co_await MainThread::Resume();
+
+    LogExchange(kDeleteLogText, url, answer);
+    if (!answer) {
+        Logger::Log(kNoAnswerLogText);
+        co_return false;
+    }
+    try {
+        RequireMember(ParseObject(*answer), kAnswerStatusKey);
+        spotting->SetUploaded(false);
+    } catch (const std::exception& e) {
+        Logger::Log(0, kBadAnswerLogText + std::string(e.what()));
+    }
+    co_return true;
+}
+
+}  // namespace core

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/spottings/Spotting.h"
+#include "core/spottings/SpottingList.h"
+#include "platform/dispatch/Task.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace core {
+
+// The process-wide keeper of the user's spottings: loads every stored one at
+// creation and is the only way to save or delete one. Saving and deleting
+// write the database at once and tell the service in the background. Main
+// thread only.
+class SpottingManager {
+public:
+    // Under the service's base address. Save: user key, e-mail, installation
+    // id, result text, description, bird key, server id, time, signature.
+    static constexpr const char* kSavePath = "spottings/save";
+    static constexpr const char* kSaveQuery =
+        "?user={0}&email={1}&id={2}&result={3}&description={4}&bird={5}&server={6}&time={7}&sig={8}";
+    // Delete: user key, e-mail, installation id, server id, time, signature.
+    static constexpr const char* kDeletePath = "spottings/delete";
+    static constexpr const char* kDeleteQuery = "?user={0}&email={1}&id={2}&server={3}&time={4}&sig={5}";
+    // The answer's members: the service's id of the spotting, and a status
+    // that must be there for the answer to count.
+    static constexpr const char* kAnswerIdKey = "ServerId";
+    static constexpr const char* kAnswerStatusKey = "Status";
+
+    static constexpr const char* kSaveLogText = "Spotting save request: ";
+    static constexpr const char* kDeleteLogText = "Spotting delete request: ";
+    static constexpr const char* kAnswerLogText = " answered: ";
+    static constexpr const char* kNoAnswerLogText = "Spotting request: the service did not answer";
+    static constexpr const char* kBadAnswerLogText = "Spotting request: unusable answer: ";
+
+    static SpottingManager& Instance();
+    // Test only: the next Instance() loads afresh from the database.
+    static void ResetForTest();
+
+    SpottingManager(const SpottingManager&) = delete;
+    SpottingManager& operator=(const SpottingManager&) = delete;
+
+    // The very list object the screens show; replaced by Reload.
+    const std::shared_ptr<SpottingList>& Spottings() const { return spottings_; }
+
+    // Replaces the list with the stored spottings; unsaved ones drop out.
+    void Reload();
+    void Save(const std::shared_ptr<Spotting>& spotting);
+    void Delete(const std::shared_ptr<Spotting>& spotting);
+    // Into the list only: nothing stored, nothing sent.
+    void AddToList(std::shared_ptr<Spotting> spotting);
+    // The first spotting in list order with that id, or none.
+    std::shared_ptr<Spotting> FindById(int32_t id) const;
+
+    // True when the service answered at all, whatever it said. The URL is made
+    // at once from the spotting's current values; the answer is handled on the
+    // main thread.
+    static platform::dispatch::Task<bool> SendSaveRequestAsync(std::shared_ptr<Spotting> spotting);
+    static platform::dispatch::Task<bool> SendDeleteRequestAsync(std::shared_ptr<Spotting> spotting);
+
+private:
+    SpottingManager();
+
+    std::shared_ptr<SpottingList> spottings_;
+};
+
+}  // namespace core

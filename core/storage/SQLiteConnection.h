@@ -1,0 +1,148 @@
+#pragma once
+
+#include "core/storage/SQLiteStatement.h"
+#include "core/storage/SQLiteValue.h"
+#include "core/storage/TableMapping.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace core {
+
+// One open SQLite database and the typed record operations on it. Every value
+// is a bound parameter; SQL text is made only from the mappings' names.
+class SQLiteConnection {
+public:
+    // Opens read-write and creates the file when missing. Throws SQLiteError.
+    explicit SQLiteConnection(const std::filesystem::path& path);
+    ~SQLiteConnection();
+    SQLiteConnection(const SQLiteConnection&) = delete;
+    SQLiteConnection& operator=(const SQLiteConnection&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    SQLiteStatement Prepare(std::string_view sql);
+    // Runs a statement; returns the number of rows it changed.
+    int Execute(std::string_view sql, const std::vector<SQLiteValue>& parameters = {});
+    // The first value of the first row; none when there is no row.
+    std::optional<SQLiteValue> ExecuteScalar(std::string_view sql, const std::vector<SQLiteValue>& parameters = {});
+    int64_t LastInsertRowId() const;
+
+    // The record's table with its key assigned by the database (never reused,
+    // starting at 1). Nothing happens when the table is already there.
+    template <class T>
+    void CreateTable() {
+        const auto& mapping = RecordMapping<T>::Get();
+        std::string sql = "CREATE TABLE IF NOT EXISTS " + Quote(mapping.Table()) + " (";
+        bool first = true;
+        for (const auto& column : mapping.Columns()) {
+            if (!first) sql += ", ";
+            sql += Quote(column.name) + " " + column.type;
+            if (first) sql += " PRIMARY KEY AUTOINCREMENT NOT NULL";
+            first = false;
+        }
+        Execute(sql + ")");
+    }
+
+    // Inserts every column but the key and writes the new key into the record.
+    template <class T>
+    void Insert(T& record) {
+        const auto& mapping = RecordMapping<T>::Get();
+        const auto& columns = mapping.Columns();
+        std::string names, places;
+        std::vector<SQLiteValue> values;
+        for (std::size_t i = 1; i < columns.size(); ++i) {
+            names += (i > 1 ? ", " : "") + Quote(columns[i].name);
+            places += i > 1 ? ", ?" : "?";
+            values.push_back(columns[i].read(record));
+        }
+        Execute("INSERT INTO " + Quote(mapping.Table()) + " (" + names + ") VALUES (" + places + ")", values);
+        mapping.SetKey(record, static_cast<int32_t>(LastInsertRowId()));
+    }
+
+    // Rewrites the row with the record's key; returns the rows changed (0 or 1).
+    template <class T>
+    int Update(const T& record) {
+        const auto& mapping = RecordMapping<T>::Get();
+        const auto& columns = mapping.Columns();
+        std::string assignments;
+        std::vector<SQLiteValue> values;
+        for (std::size_t i = 1; i < columns.size(); ++i) {
+            assignments += (i > 1 ? ", " : "") + Quote(columns[i].name) + " = ?";
+            values.push_back(columns[i].read(record));
+        }
+        values.push_back(int64_t{mapping.KeyOf(record)});
+        return Execute("UPDATE " + Quote(mapping.Table()) + " SET " + assignments + " WHERE " +
+                           Quote(mapping.KeyColumn().name) + " = ?",
+                       values);
+    }
+
+    // Returns the rows deleted (0 or 1).
+    template <class T>
+    int Delete(int32_t key) {
+        const auto& mapping = RecordMapping<T>::Get();
+        return Execute("DELETE FROM " + Quote(mapping.Table()) + " WHERE " + Quote(mapping.KeyColumn().name) + " = ?",
+                       {int64_t{key}});
+    }
+
+    // Every row in table order (the order of insertion).
+    template <class T>
+    std::vector<std::shared_ptr<T>> QueryAll() {
+        return Query<T>(SelectFrom(RecordMapping<T>::Get()) + OrderByKey(RecordMapping<T>::Get()), {});
+    }
+
+    // The rows whose `member` equals `value`, in table order.
+    template <class T>
+    std::vector<std::shared_ptr<T>> QueryWhere(std::string_view member, const SQLiteValue& value) {
+        const auto& mapping = RecordMapping<T>::Get();
+        if (!mapping.Find(member))
+            throw std::invalid_argument(mapping.Table() + " has no member " + std::string(member));
+        return Query<T>(SelectFrom(mapping) + " WHERE " + Quote(member) + " = ?" + OrderByKey(mapping), {value});
+    }
+
+private:
+    static std::string Quote(std::string_view identifier) { return table_mapping_detail::QuoteIdentifier(identifier); }
+
+    template <class T>
+    static std::string SelectFrom(const TableMapping<T>& mapping) {
+        std::string sql = "SELECT ";
+        bool first = true;
+        for (const auto& column : mapping.Columns()) {
+            sql += (first ? "" : ", ") + Quote(column.name);
+            first = false;
+        }
+        return sql + " FROM " + Quote(mapping.Table());
+    }
+
+    template <class T>
+    static std::string OrderByKey(const TableMapping<T>& mapping) {
+        return " ORDER BY " + Quote(mapping.KeyColumn().name);
+    }
+
+    template <class T>
+    std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters) {
+        const auto& columns = RecordMapping<T>::Get().Columns();
+        SQLiteStatement statement = Prepare(sql);
+        statement.BindAll(parameters);
+        std::vector<std::shared_ptr<T>> records;
+        while (statement.Step()) {
+            auto record = std::make_shared<T>();
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                columns[i].write(*record, statement.Column(static_cast<int>(i)));
+            records.push_back(std::move(record));
+        }
+        return records;
+    }
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace core

@@ -1,0 +1,170 @@
+#include "core/settings/SettingsStore.h"
+
+#include "support/TempDocumentsFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using core::SettingEntry;
+using core::SettingsStore;
+namespace fs = std::filesystem;
+
+class SettingsStoreTest : public testing::Test {
+protected:
+    void SetUp() override { SettingsStore::ResetForTest(); }
+    void TearDown() override { SettingsStore::ResetForTest(); }
+
+    fs::path File() const { return folder.Path() / SettingsStore::kFileName; }
+    fs::path Aside(const std::string& tail = "") const {
+        return folder.Path() / (std::string(SettingsStore::kFileName) + SettingsStore::kUnreadableSuffix + tail);
+    }
+    static std::string Read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    // A fresh store, as the next process would make it.
+    static SettingsStore& Reopen() {
+        SettingsStore::ResetForTest();
+        return SettingsStore::Instance();
+    }
+
+    TempDocumentsFolder folder;
+};
+
+TEST_F(SettingsStoreTest, AbsentKeysGiveNoneAndZeroWithoutWritingAFile) {
+    auto& store = SettingsStore::Instance();
+    EXPECT_EQ(store.FilePath(), File());
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_EQ(store.FindEntry("UserName"), std::nullopt);
+    EXPECT_EQ(store.GetValue("UserName"), std::nullopt);
+    EXPECT_EQ(store.GetInt("Age"), 0);
+    EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(SettingsStoreTest, ChangesKeepFirstAddedOrderAndRewriteTheFile) {
+    auto& store = SettingsStore::Instance();
+    store.SetValue("b", "1");
+    store.SetValue("a", "2");
+    store.SetValue("B", "3");  // keys are case-sensitive
+    store.SetValue("b", "4");  // an update keeps its place
+    store.SetValue("c", std::nullopt);
+
+    const std::vector<SettingEntry> expected = {
+        {"b", "4", std::nullopt}, {"a", "2", std::nullopt}, {"B", "3", std::nullopt}, {"c", std::nullopt, std::nullopt}};
+    EXPECT_EQ(store.Entries(), expected);
+    EXPECT_EQ(store.GetValue("B"), "3");
+    EXPECT_EQ(store.GetValue("b"), "4");
+
+    const auto file = nlohmann::json::parse(Read(File()));
+    const auto want = nlohmann::json::parse(R"([
+        {"Key": "b", "Value": "4", "Extra": null}, {"Key": "a", "Value": "2", "Extra": null},
+        {"Key": "B", "Value": "3", "Extra": null}, {"Key": "c", "Value": null, "Extra": null}])");
+    EXPECT_EQ(file, want);
+    EXPECT_NE(Read(File()).find("\n  "), std::string::npos) << "indented";
+    EXPECT_EQ(Reopen().Entries(), expected);
+    EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+}
+
+TEST_F(SettingsStoreTest, IntegersAreStoredAsDecimalText) {
+    SettingsStore::Instance().SetInt("n", -42);
+    EXPECT_EQ(SettingsStore::Instance().GetValue("n"), "-42");
+    auto& store = Reopen();
+    EXPECT_EQ(store.GetInt("n"), -42);
+
+    const struct {
+        const char* text;
+        int value;
+    } good[] = {{"0", 0}, {"17", 17}, {" 12 ", 12}, {"+5", 5}, {"-2147483648", -2147483648}};
+    for (const auto& c : good) {
+        store.SetValue("n", c.text);
+        EXPECT_EQ(store.GetInt("n"), c.value) << c.text;
+    }
+    for (const char* text : {"", "abc", "12abc", "1.5", "+-3"}) {
+        store.SetValue("n", text);
+        EXPECT_THROW(store.GetInt("n"), std::invalid_argument) << text;
+    }
+    store.SetValue("n", "99999999999");
+    EXPECT_THROW(store.GetInt("n"), std::out_of_range);
+}
+
+TEST_F(SettingsStoreTest, UnreadableFilesGiveAnEmptyStoreAndAreKeptAside) {
+    const struct {
+        const char* content;
+        bool keptAside;
+    } cases[] = {
+        {"{ not json", true},
+        {R"({"Key": "a", "Value": "1"})", true},  // not a list
+        {"[1, 2]", true},
+        {R"([{"Value": "1"}])", true},  // an entry without a key
+        {"", false},
+        {"  \n", false},
+        {"null", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Aside());
+        Write(File(), c.content);
+        auto& store = Reopen();
+        EXPECT_TRUE(store.Entries().empty()) << c.content;
+        store.SetValue("fresh", "yes");
+        EXPECT_EQ(nlohmann::json::parse(Read(File())),
+                  nlohmann::json::parse(R"([{"Key": "fresh", "Value": "yes", "Extra": null}])"))
+            << c.content;
+        EXPECT_EQ(fs::exists(Aside()), c.keptAside) << c.content;
+        if (c.keptAside) {
+            EXPECT_EQ(Read(Aside()), c.content);
+        }
+    }
+}
+
+TEST_F(SettingsStoreTest, AnEarlierKeptFileIsNotOverwritten) {
+    Write(Aside(), "first");
+    Write(File(), "second");
+    Reopen();
+    EXPECT_EQ(Read(Aside()), "first");
+    EXPECT_EQ(Read(Aside("-2")), "second");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteReachesTheCallerAndLeavesTheFileWhole) {
+    auto& store = SettingsStore::Instance();
+    store.SetValue("kept", "1");
+    const std::string before = Read(File());
+    fs::create_directory(File().string() + ".tmp");  // the temporary file cannot be made
+
+    EXPECT_ANY_THROW(store.SetValue("new", "2"));
+    EXPECT_EQ(store.GetValue("new"), "2");  // the change stays in memory
+    EXPECT_EQ(Read(File()), before);
+}
+
+TEST_F(SettingsStoreTest, ReadersOnOtherThreadsSeeWholeValuesWhileItChanges) {
+    auto& store = SettingsStore::Instance();
+    store.SetValue("id", "0");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i)
+        readers.emplace_back([&] {
+            while (!done) {
+                const auto value = store.GetValue("id");
+                ASSERT_TRUE(value.has_value());
+                ASSERT_TRUE(*value == "0" || value->size() == 4) << *value;
+                store.Entries();
+            }
+        });
+    for (int i = 0; i < 50; ++i) {
+        store.SetValue("id", std::to_string(1000 + i));
+        store.SetValue("other" + std::to_string(i), "x");
+    }
+    done = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(Reopen().Entries().size(), 51u);
+}
+
+}  // namespace

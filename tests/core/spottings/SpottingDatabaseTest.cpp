@@ -1,0 +1,278 @@
+#include "core/spottings/SpottingDatabase.h"
+
+#include "core/results/RecognitionMatch.h"
+#include "core/results/RecognitionResult.h"
+#include "core/storage/SQLiteConnection.h"
+#include "support/TempDocumentsFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace core {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+std::shared_ptr<RecognitionResult> ResultOf(std::vector<std::string> keys, std::string answerText = "answer") {
+    auto result = std::make_shared<RecognitionResult>();
+    result->SetAnswerText(std::move(answerText));
+    float percent = 90.0F;
+    for (auto& key : keys) {
+        result->Matches()->push_back(std::make_shared<RecognitionMatch>(std::move(key), percent));
+        percent -= 10.0F;
+    }
+    return result;
+}
+
+std::shared_ptr<Spotting> SpottingOf(std::string description, std::shared_ptr<RecognitionResult> result = nullptr) {
+    auto spotting = std::make_shared<Spotting>("name", std::move(description), "robin", "/recordings/a.m4a");
+    spotting->SetResult(std::move(result));
+    return spotting;
+}
+
+std::vector<std::string> KeysOf(const RecognitionResult& result) {
+    std::vector<std::string> keys;
+    for (const auto& match : *result.Matches()) keys.push_back(match->BirdKey());
+    return keys;
+}
+
+class SpottingDatabaseTest : public ::testing::Test {
+protected:
+    SpottingDatabaseTest() { SpottingDatabase::ResetForTest(); }
+    ~SpottingDatabaseTest() override { SpottingDatabase::ResetForTest(); }
+
+    fs::path File() const { return documents.Path() / SpottingDatabase::kFileName; }
+
+    // What the file holds, read through a connection of the test's own.
+    int64_t Rows(const std::string& table, const std::string& where = "") {
+        SQLiteConnection reader(File());
+        return std::get<int64_t>(*reader.ExecuteScalar("SELECT COUNT(*) FROM \"" + table + "\" " + where));
+    }
+    std::vector<int64_t> Column(const std::string& table, const std::string& column) {
+        SQLiteConnection reader(File());
+        auto statement = reader.Prepare("SELECT \"" + column + "\" FROM \"" + table + "\" ORDER BY \"Id\"");
+        std::vector<int64_t> values;
+        while (statement.Step()) values.push_back(std::get<int64_t>(statement.Column(0)));
+        return values;
+    }
+
+    TempDocumentsFolder documents;
+};
+
+TEST_F(SpottingDatabaseTest, FirstLaunchMakesThreeEmptyTablesAndTheSecondKeepsThem) {
+    auto& database = SpottingDatabase::Instance();
+    ASSERT_NE(database.Connection(), nullptr);
+    EXPECT_EQ(database.Path(), File());
+    EXPECT_TRUE(SpottingDatabase::TableExists<Spotting>(*database.Connection()));
+    EXPECT_TRUE(SpottingDatabase::TableExists<RecognitionResult>(*database.Connection()));
+    EXPECT_TRUE(SpottingDatabase::TableExists<RecognitionMatch>(*database.Connection()));
+    EXPECT_TRUE(database.LoadAll()->Items().empty());
+
+    auto spotting = SpottingOf("kept", ResultOf({"wren"}));
+    database.Save(*spotting);
+    const auto schema = Rows("sqlite_master");
+
+    SpottingDatabase::ResetForTest();
+    const auto loaded = SpottingDatabase::Instance().LoadAll();
+    EXPECT_EQ(Rows("sqlite_master"), schema);
+    ASSERT_EQ(loaded->Items().size(), 1u);
+    EXPECT_EQ(loaded->Items()[0]->Description(), "kept");
+    EXPECT_EQ(KeysOf(*loaded->Items()[0]->Result()), std::vector<std::string>{"wren"});
+}
+
+TEST_F(SpottingDatabaseTest, SavingWritesIdsAndParentIdsAndSavingAgainInsertsNothing) {
+    auto& database = SpottingDatabase::Instance();
+    auto other = SpottingOf("first");
+    database.Save(*other);
+    auto spotting = SpottingOf("second", ResultOf({"robin", "wren", "blackbird"}));
+
+    database.Save(*spotting);
+
+    EXPECT_EQ(spotting->Id(), 2);
+    const auto& result = spotting->Result();
+    EXPECT_EQ(result->Id(), 1);
+    EXPECT_EQ(result->SpottingId(), 2);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((*result->Matches())[i]->Id(), static_cast<int32_t>(i + 1));
+        EXPECT_EQ((*result->Matches())[i]->ResultId(), 1);
+    }
+    EXPECT_EQ(Column("RecognitionResult", "SpottingId"), std::vector<int64_t>{2});
+    EXPECT_EQ(Column("RecognitionMatch", "ResultId"), (std::vector<int64_t>{1, 1, 1}));
+
+    spotting->SetDescription("changed");
+    database.Save(*spotting);
+    EXPECT_EQ(Rows("Spotting"), 2);
+    EXPECT_EQ(Rows("RecognitionResult"), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 3);
+    EXPECT_EQ(Rows("Spotting", "WHERE \"Description\" = 'changed'"), 1);
+}
+
+TEST_F(SpottingDatabaseTest, LoadingGivesBackWhatWasStored) {
+    auto& database = SpottingDatabase::Instance();
+    auto bare = SpottingOf("it's \"bare\"; DROP TABLE Spotting; --");
+    bare->SetBirdKey(std::nullopt);
+    auto full = SpottingOf("Amsel im Garten, ü", ResultOf({"wren", "robin", "blackbird"}, "answer-7"));
+    full->SetDate(OffsetDateTime::FromInstant(sys_days{2024y / June / 3} + 7h + 15min + 250ms));
+    full->SetLatitude(48.2);
+    full->SetLongitude(11.6);
+    full->SetServerId("srv-9");
+    full->SetUploaded(true);
+    full->Result()->SetShowTip(true);
+    full->Result()->SetAnswerInt(4);
+    full->Result()->SetAnswerObject(R"({"k":1})");
+    (*full->Result()->Matches())[0]->SetAnswerDouble(0.25);
+    database.Save(*bare);
+    database.Save(*full);
+
+    const auto items = database.LoadAll()->Items();
+
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Description(), bare->Description());
+    EXPECT_EQ(items[0]->BirdKey(), std::nullopt);
+    EXPECT_EQ(items[0]->Result(), nullptr);
+    const auto& back = *items[1];
+    EXPECT_EQ(back.Id(), full->Id());
+    EXPECT_EQ(back.Description(), "Amsel im Garten, ü");
+    EXPECT_EQ(back.RecordingPath(), "/recordings/a.m4a");
+    EXPECT_EQ(back.Date().ToInstant(), full->Date().ToInstant());
+    EXPECT_EQ(back.Latitude(), 48.2);
+    EXPECT_EQ(back.Longitude(), 11.6);
+    EXPECT_EQ(back.ServerId(), "srv-9");
+    EXPECT_TRUE(back.Uploaded());
+    EXPECT_FALSE(back.Saved());
+    ASSERT_NE(back.Result(), nullptr);
+    EXPECT_EQ(back.Result()->AnswerText(), "answer-7");
+    EXPECT_TRUE(back.Result()->ShowTip());
+    EXPECT_EQ(back.Result()->AnswerInt(), 4);
+    EXPECT_EQ(back.Result()->AnswerObject(), R"({"k":1})");
+    EXPECT_EQ(KeysOf(*back.Result()), (std::vector<std::string>{"wren", "robin", "blackbird"}));
+    EXPECT_EQ(back.Result()->BestMatch()->Match(), 0.9F);
+    EXPECT_EQ(back.Result()->BestMatch()->AnswerDouble(), 0.25);
+
+    // The single lookups agree with the full load.
+    const auto result = database.GetResult(full->Id());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(KeysOf(*result), (std::vector<std::string>{"wren", "robin", "blackbird"}));
+    EXPECT_EQ(database.GetResult(bare->Id()), nullptr);
+    EXPECT_TRUE(database.GetMatches(999).empty());
+}
+
+TEST_F(SpottingDatabaseTest, DeleteRemovesExactlyTheSpottingsRows) {
+    auto& database = SpottingDatabase::Instance();
+    database.Save(*SpottingOf("gone", ResultOf({"robin", "wren", "blackbird"})));
+    database.Save(*SpottingOf("stays", ResultOf({"jay", "rook"})));
+    const auto items = database.LoadAll()->Items();
+
+    database.Delete(*items[0]);
+
+    EXPECT_EQ(Rows("Spotting"), 1);
+    EXPECT_EQ(Rows("Spotting", "WHERE \"Description\" = 'stays'"), 1);
+    EXPECT_EQ(Rows("RecognitionResult"), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 2);
+    EXPECT_EQ(KeysOf(*database.LoadAll()->Items()[0]->Result()), (std::vector<std::string>{"jay", "rook"}));
+
+    // A spotting that was never stored has no rows to lose.
+    database.Delete(*SpottingOf("never stored", ResultOf({"owl"})));
+    EXPECT_EQ(Rows("Spotting"), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 2);
+}
+
+TEST_F(SpottingDatabaseTest, ANewResultReplacesTheStoredOne) {
+    auto& database = SpottingDatabase::Instance();
+    auto neighbour = SpottingOf("neighbour", ResultOf({"jay"}));
+    database.Save(*neighbour);
+    auto spotting = SpottingOf("re-recognised", ResultOf({"robin", "wren", "blackbird"}));
+    database.Save(*spotting);
+
+    spotting->SetResult(ResultOf({"nightingale", "thrush"}, "second answer"));
+    database.Save(*spotting);
+
+    EXPECT_EQ(Rows("RecognitionResult"), 2);
+    EXPECT_EQ(Rows("RecognitionResult", "WHERE \"SpottingId\" = " + std::to_string(spotting->Id())), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 3);
+    const auto items = database.LoadAll()->Items();
+    EXPECT_EQ(items[1]->Result()->AnswerText(), "second answer");
+    EXPECT_EQ(KeysOf(*items[1]->Result()), (std::vector<std::string>{"nightingale", "thrush"}));
+    EXPECT_EQ(KeysOf(*items[0]->Result()), std::vector<std::string>{"jay"});
+
+    // Deleting it afterwards leaves nothing of it behind.
+    database.Delete(*items[1]);
+    EXPECT_EQ(Rows("RecognitionResult"), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 1);
+}
+
+TEST_F(SpottingDatabaseTest, AFailedSaveLeavesNeitherRowsNorIds) {
+    auto& database = SpottingDatabase::Instance();
+    {
+        SQLiteConnection other(File());
+        other.Execute("DROP TABLE \"RecognitionMatch\"");
+    }
+    auto spotting = SpottingOf("half", ResultOf({"robin", "wren"}));
+
+    testing::internal::CaptureStderr();
+    database.Save(*spotting);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(log.find(SpottingDatabase::kSaveFailedText), std::string::npos);
+    EXPECT_EQ(Rows("Spotting"), 0);
+    EXPECT_EQ(Rows("RecognitionResult"), 0);
+    EXPECT_EQ(spotting->Id(), 0);
+    EXPECT_EQ(spotting->Result()->Id(), 0);
+    EXPECT_EQ(spotting->Result()->SpottingId(), 0);
+    EXPECT_EQ((*spotting->Result()->Matches())[0]->Id(), 0);
+
+    // Once the table is back, the next save inserts it as new.
+    database.CreateMissingTables();
+    database.Save(*spotting);
+    EXPECT_EQ(spotting->Id(), 1);
+    EXPECT_EQ(Rows("RecognitionMatch"), 2);
+}
+
+TEST_F(SpottingDatabaseTest, AFileThatIsNoDatabaseIsKeptAsideAndAFreshOneUsed) {
+    const std::string garbage(4096, 'x');
+    std::ofstream(File(), std::ios::binary) << garbage;
+
+    testing::internal::CaptureStderr();
+    auto& database = SpottingDatabase::Instance();
+    const auto items = database.LoadAll()->Items();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(items.empty());
+    EXPECT_NE(log.find(SpottingDatabase::kKeptAsideText), std::string::npos);
+    fs::path aside = File();
+    aside += SpottingDatabase::kUnreadableSuffix;
+    std::ifstream kept(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+
+    auto spotting = SpottingOf("after");
+    database.Save(*spotting);
+    EXPECT_EQ(database.LoadAll()->Items().size(), 1u);
+}
+
+TEST_F(SpottingDatabaseTest, WithoutADatabaseEverythingGoesOnQuietly) {
+    fs::create_directories(File());  // a folder where the file should be
+
+    testing::internal::CaptureStderr();
+    auto& database = SpottingDatabase::Instance();
+    const auto list = database.LoadAll();
+    auto spotting = SpottingOf("nowhere", ResultOf({"robin"}));
+    database.Save(*spotting);
+    database.Delete(*spotting);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(database.Connection(), nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->Items().empty());
+    EXPECT_EQ(spotting->Id(), 0);
+    EXPECT_NE(log.find(SpottingDatabase::kLoadFailedText), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(File()));
+}
+
+}  // namespace
+}  // namespace core

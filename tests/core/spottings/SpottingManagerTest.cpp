@@ -1,0 +1,285 @@
+#include "core/spottings/SpottingManager.h"
+
+#include "core/results/RecognitionResult.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UserSettings.h"
+#include "core/spottings/SpottingDatabase.h"
+#include "core/storage/SQLiteConnection.h"
+#include "core/support/HashHelper.h"
+#include "platform/Bundle.h"
+#include "platform/Platform.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/Wait.h"
+#include "support/TempDocumentsFolder.h"
+#include "support/TestRecognitionService.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace core {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::dispatch::MainThread;
+using platform::dispatch::Wait;
+using testing_support::TestRecognitionService;
+
+constexpr const char* kKey = "test-signing-key";
+constexpr const char* kSavePath = "/spottings/save";
+constexpr const char* kDeletePath = "/spottings/delete";
+constexpr const char* kUserKey = "user key&1";
+constexpr const char* kUniqueId = "install-42";
+constexpr const char* kSaved = R"({"ServerId": "srv-1", "Status": "OK"})";
+constexpr const char* kDeleted = R"({"Status": "OK"})";
+
+// The signature as the service checks it: MD5 of text + key, first 6 hex digits.
+std::string Signature(const std::string& text) { return HashHelper::Md5Hex(text + kKey).substr(0, 6); }
+
+class SpottingManagerTest : public ::testing::Test {
+protected:
+    SpottingManagerTest() {
+        platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(nlohmann::json{
+            {"Version", "1.0"}, {"ServiceBaseAddress", service.BaseAddress()}, {"RequestSigningKey", kKey}}));
+        ResetAll();
+        auto& settings = UserSettings::Instance();
+        settings.SetUserKey(kUserKey);
+        settings.SetEmail("amsel@example.org");
+        settings.SetUniqueId(kUniqueId);
+        service.SetAnswer("GET", kSavePath, {200, kSaved});
+        service.SetAnswer("GET", kDeletePath, {200, kDeleted});
+    }
+    ~SpottingManagerTest() override {
+        ResetAll();
+        platform::Platform::Instance().Reset();
+    }
+
+    static void ResetAll() {
+        SpottingManager::ResetForTest();
+        SpottingDatabase::ResetForTest();
+        UserSettings::ResetForTest();
+        SettingsStore::ResetForTest();
+    }
+
+    static std::shared_ptr<Spotting> NewSpotting(std::string description = "a robin") {
+        return std::make_shared<Spotting>("name", std::move(description), "robin", std::nullopt);
+    }
+
+    // Waits for the service to have had `count` requests and gives the main
+    // thread a moment for their answers (wait with Handled where an answer matters).
+    TestRecognitionService::ReceivedRequest Request(std::size_t count) {
+        EXPECT_TRUE(service.WaitForRequests(count));
+        MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(200));
+        return service.Requests().at(count - 1);
+    }
+
+    // The first request the service received for `path`. Requests sent one
+    // right after the other may arrive in either order.
+    TestRecognitionService::ReceivedRequest RequestTo(const std::string& path) {
+        for (const auto& request : service.Requests())
+            if (request.path == path) return request;
+        ADD_FAILURE() << "no request for " << path;
+        return {};
+    }
+
+    // Answers are handled on the main thread some time after the service sent them.
+    static bool Handled(const std::function<bool()>& done) {
+        return MainThread::RunUntil(done, std::chrono::seconds(10));
+    }
+
+    int64_t StoredRows(const std::string& where) {
+        SQLiteConnection reader(documents.Path() / SpottingDatabase::kFileName);
+        return std::get<int64_t>(*reader.ExecuteScalar("SELECT COUNT(*) FROM \"Spotting\" " + where));
+    }
+
+    TempDocumentsFolder documents;
+    TestRecognitionService service;
+};
+
+TEST_F(SpottingManagerTest, SavingAddsANewSpottingToTheListOnce) {
+    auto& manager = SpottingManager::Instance();
+    auto saved = NewSpotting("saved twice");
+    manager.Save(saved);
+    EXPECT_TRUE(saved->Saved());
+    EXPECT_EQ(StoredRows("WHERE \"Saved\" = 0"), 1);  // written before Saved is set
+    manager.Save(saved);
+    auto listed = NewSpotting("listed first");
+    manager.AddToList(listed);
+    manager.Save(listed);
+
+    EXPECT_EQ(manager.Spottings()->Items(), (SpottingList::ItemList{saved, listed}));
+    EXPECT_EQ(StoredRows(""), 2);
+    Request(3);
+}
+
+TEST_F(SpottingManagerTest, SavingDoesNotWaitForTheService) {
+    service.SetAnswer("GET", kSavePath, {200, kSaved, "application/json", std::chrono::seconds(20)});
+    auto spotting = NewSpotting();
+
+    SpottingManager::Instance().Save(spotting);
+
+    EXPECT_NE(spotting->Id(), 0);
+    EXPECT_EQ(StoredRows(""), 1);
+    EXPECT_FALSE(spotting->Uploaded());
+}
+
+TEST_F(SpottingManagerTest, TheAnswersIdIsKeptAtOnceAndStoredWithTheNextSave) {
+    auto& manager = SpottingManager::Instance();
+    auto spotting = NewSpotting();
+
+    manager.Save(spotting);
+    const auto first = Request(1);
+
+    EXPECT_EQ(first.Param("server"), "");
+    EXPECT_TRUE(Handled([&] { return spotting->ServerId() == "srv-1"; }));
+    EXPECT_TRUE(spotting->Uploaded());
+    EXPECT_EQ(StoredRows("WHERE \"ServerId\" IS NULL AND \"Uploaded\" = 0"), 1);
+
+    manager.Save(spotting);
+    EXPECT_EQ(Request(2).Param("server"), "srv-1");
+    EXPECT_EQ(StoredRows("WHERE \"ServerId\" = 'srv-1' AND \"Uploaded\" = 1"), 1);
+}
+
+TEST_F(SpottingManagerTest, TheSaveRequestCarriesTheValuesUnchangedAndSignsThemUnescaped) {
+    const std::string description = "Amsel & Drossel = 2 birds? ü/é 100%";
+    const struct {
+        std::shared_ptr<RecognitionResult> result;
+        std::string resultText;
+    } cases[] = {{nullptr, ""}, {std::make_shared<RecognitionResult>(), ""}, {nullptr, "answer 7&8"}};
+    std::size_t count = 0;
+    for (const auto& c : cases) {
+        auto spotting = NewSpotting(description);
+        auto result = c.result;
+        if (!c.resultText.empty()) {
+            result = std::make_shared<RecognitionResult>();
+            result->SetAnswerText(c.resultText);
+        }
+        spotting->SetResult(result);
+        EXPECT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+
+        const auto request = service.Requests().at(count++);
+        EXPECT_EQ(request.Param("user"), kUserKey);
+        EXPECT_EQ(request.Param("email"), "amsel@example.org");
+        EXPECT_EQ(request.Param("id"), kUniqueId);
+        EXPECT_EQ(request.Param("result"), c.resultText);
+        EXPECT_EQ(request.Param("description"), description);
+        EXPECT_EQ(request.Param("bird"), "robin");
+        const auto time = request.Param("time").value_or("");
+        EXPECT_FALSE(time.empty());
+        EXPECT_EQ(request.Param("sig"), Signature(kUserKey + std::string(kUniqueId) + c.resultText + time));
+        // Escaped on the way: nine parameters whatever the texts hold, no raw blank or non-ASCII byte.
+        EXPECT_EQ(std::count(request.query.begin(), request.query.end(), '&'), 8) << request.query;
+        EXPECT_EQ(request.query.find_first_of(" \x80\xc3"), std::string::npos) << request.query;
+    }
+}
+
+TEST_F(SpottingManagerTest, AnswersThatCannotBeUsedLeaveTheSpottingAsItWas) {
+    const struct {
+        TestRecognitionService::Answer answer;
+        bool answered;
+    } cases[] = {
+        {{200, R"({"Status": "OK"})"}, true},        // no id
+        {{200, R"({"ServerId": "srv-2"})"}, true},   // no status
+        {{200, R"(["srv-2", "OK"])"}, true},         // not an object
+        {{200, "Thank you"}, true},                  // not JSON
+        {{500, kSaved}, false},                      // an error is no answer
+    };
+    for (const auto& c : cases) {
+        service.SetAnswer("GET", kSavePath, c.answer);
+        auto spotting = NewSpotting();
+        spotting->SetServerId("srv-0");
+        EXPECT_EQ(Wait(SpottingManager::SendSaveRequestAsync(spotting)), c.answered) << c.answer.body;
+        EXPECT_EQ(spotting->ServerId(), "srv-0") << c.answer.body;
+        EXPECT_FALSE(spotting->Uploaded()) << c.answer.body;
+    }
+}
+
+TEST_F(SpottingManagerTest, NoServiceAtAllIsNoAnswer) {
+    platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(nlohmann::json{
+        {"ServiceBaseAddress", "http://127.0.0.1:1/"}, {"RequestSigningKey", kKey}}));
+    auto spotting = NewSpotting();
+    EXPECT_FALSE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    EXPECT_FALSE(Wait(SpottingManager::SendDeleteRequestAsync(spotting)));
+    EXPECT_FALSE(spotting->Uploaded());
+}
+
+TEST_F(SpottingManagerTest, DeletingRemovesFileRowsAndEntryAndTellsTheService) {
+    auto& manager = SpottingManager::Instance();
+    const fs::path recording = documents.Path() / "own.m4a";
+    std::ofstream(recording) << "audio";
+    auto spotting = std::make_shared<Spotting>("name", "gone", "robin", recording.string());
+    auto other = NewSpotting("stays");
+    manager.Save(spotting);
+    manager.Save(other);
+    Request(2);
+    ASSERT_TRUE(Handled([&] { return spotting->Uploaded(); }));
+
+    manager.Delete(spotting);
+
+    EXPECT_FALSE(fs::exists(recording));
+    EXPECT_EQ(StoredRows(""), 1);
+    EXPECT_EQ(manager.Spottings()->Items(), SpottingList::ItemList{other});
+    const auto request = Request(3);
+    EXPECT_EQ(request.path, kDeletePath);
+    EXPECT_EQ(request.Param("server"), "srv-1");
+    EXPECT_EQ(request.Param("user"), kUserKey);
+    EXPECT_EQ(request.Param("sig"), Signature(kUserKey + std::string(kUniqueId) + request.Param("time").value_or("")));
+    EXPECT_TRUE(Handled([&] { return !spotting->Uploaded(); }));
+    EXPECT_EQ(spotting->ServerId(), "srv-1");
+}
+
+TEST_F(SpottingManagerTest, DeletingANeverStoredSpottingTouchesNoOtherRow) {
+    auto& manager = SpottingManager::Instance();
+    manager.Save(NewSpotting("stored"));
+    auto unsaved = NewSpotting("in the list only");
+    manager.AddToList(unsaved);
+
+    manager.Delete(unsaved);
+
+    EXPECT_EQ(StoredRows(""), 1);
+    EXPECT_EQ(manager.Spottings()->Items().size(), 1u);
+    Request(2);
+    EXPECT_EQ(RequestTo(kDeletePath).Param("server"), "");
+}
+
+TEST_F(SpottingManagerTest, FindByIdGivesTheFirstInListOrder) {
+    auto& manager = SpottingManager::Instance();
+    auto first = NewSpotting("first"), second = NewSpotting("second");
+    manager.AddToList(first);
+    manager.AddToList(second);
+
+    EXPECT_EQ(manager.FindById(0), first);
+    EXPECT_EQ(manager.FindById(7), nullptr);
+    manager.Save(second);
+    EXPECT_EQ(manager.FindById(second->Id()), second);
+    Request(1);
+}
+
+TEST_F(SpottingManagerTest, ReloadKeepsOnlyTheStoredSpottings) {
+    auto& manager = SpottingManager::Instance();
+    auto stored = NewSpotting("stored");
+    manager.Save(stored);
+    manager.AddToList(NewSpotting("memory only"));
+    const auto before = manager.Spottings();
+
+    manager.Reload();
+
+    ASSERT_EQ(manager.Spottings()->Items().size(), 1u);
+    EXPECT_NE(manager.Spottings(), before);
+    EXPECT_EQ(manager.Spottings()->Items()[0]->Description(), "stored");
+    EXPECT_EQ(manager.Spottings()->Items()[0]->Id(), stored->Id());
+    Request(1);
+
+    // A new manager loads what was stored.
+    SpottingManager::ResetForTest();
+    EXPECT_EQ(SpottingManager::Instance().Spottings()->Items().size(), 1u);
+}
+
+}  // namespace
+}  // namespace core
