@@ -1,12 +1,10 @@
-#include "platform/Files.h"
-#include "platform/dispatch/MainThread.h"
-#include "platform/ui/ClassRegistry.h"
+#include "screens/recording/IntroSceneViewController.h"
+
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
-#include "screens/RegisterScreens.h"
-#include "screens/recording/IntroSceneViewController.h"
 
+#include "support/ScreenFixture.h"
 #include "support/WindowCapture.h"
 
 #include <QAbstractButton>
@@ -15,49 +13,36 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <algorithm>
+#include <stdexcept>
 
 namespace {
 
 namespace ui = platform::ui;
 using screens::IntroSceneViewController;
 
-// The app's own storyboard in a shown window.
-class IntroSceneTest : public testing::Test {
+// The app as it starts: its storyboard's first screen in a shown window.
+class IntroSceneTest : public testing_support::ScreenFixture {
 protected:
-    IntroSceneTest() {
-        ui::ClassRegistry::ResetForTest();
-        screens::RegisterScreens();
-        storyboard_ = ui::Storyboard::Load(platform::Files::Resource(ui::Storyboard::kMainFileName));
-        window_ = std::make_unique<ui::Window>();
-        window_->SetRootViewController(storyboard_->InstantiateInitialViewController());
-        window_->Show();
-        navigation_ = dynamic_cast<ui::NavigationController*>(window_->RootViewController());
-        intro_ = navigation_ ? dynamic_cast<IntroSceneViewController*>(navigation_->TopViewController()) : nullptr;
-    }
-    ~IntroSceneTest() override {
-        window_.reset();
-        platform::dispatch::MainThread::RunPending();
-        ui::ClassRegistry::ResetForTest();
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        intro_ = WaitForTopScreen<IntroSceneViewController>();
+        ASSERT_NE(intro_, nullptr);
     }
 
-    std::shared_ptr<ui::Storyboard> storyboard_;
-    std::unique_ptr<ui::Window> window_;
-    ui::NavigationController* navigation_ = nullptr;
     IntroSceneViewController* intro_ = nullptr;
 };
 
 TEST_F(IntroSceneTest, AppStartsOnTheStartScreenInsideABarlessNavigationController) {
-    ASSERT_NE(navigation_, nullptr);
-    ASSERT_NE(intro_, nullptr);
-    EXPECT_TRUE(navigation_->NavigationBarHidden());
+    auto* navigation = dynamic_cast<ui::NavigationController*>(Window().RootViewController());
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(navigation->TopViewController(), intro_);
+    EXPECT_TRUE(navigation->NavigationBarHidden());
     EXPECT_EQ(intro_->AppearanceState(), ui::ViewController::Appearance::Appeared);
     EXPECT_EQ(intro_->View()->size(), QSize(ui::Window::kWidth, ui::Window::kHeight));
 }
 
 TEST_F(IntroSceneTest, EveryOutletIsWiredAndEveryActionHasAWidget) {
-    ASSERT_NE(intro_, nullptr);
     const std::pair<const char*, ui::View*> outlets[] = {
         {"btnBirdIndexOutlet", intro_->btnBirdIndexOutlet.get()},
         {"btnMySpottingsOutlet", intro_->btnMySpottingsOutlet.get()},
@@ -78,7 +63,8 @@ TEST_F(IntroSceneTest, EveryOutletIsWiredAndEveryActionHasAWidget) {
         EXPECT_EQ(outlet->Widget()->objectName(), name);
     }
 
-    const ui::Scene* scene = storyboard_->FindScene(intro_->SceneIdentifier());
+    // Wiring, not the user's steps: some of these buttons are out of reach until the screen shows them.
+    const ui::Scene* scene = Storyboard().FindScene(intro_->SceneIdentifier());
     ASSERT_NE(scene, nullptr);
     for (const auto& action : IntroSceneViewController::ActionTable()) {
         SCOPED_TRACE(action.Name);
@@ -88,8 +74,11 @@ TEST_F(IntroSceneTest, EveryOutletIsWiredAndEveryActionHasAWidget) {
         auto* button = intro_->View()->findChild<QAbstractButton*>(QString::fromStdString(wiring->Widget));
         ASSERT_NE(button, nullptr);
         button->click();  // the handlers are still empty: nothing may break
+        RunPending();
     }
+    EXPECT_EQ(TopScreen(), intro_);
     EXPECT_EQ(intro_->AppearanceState(), ui::ViewController::Appearance::Appeared);
+    EXPECT_FALSE(ShownAlert());
 
     intro_->ReleaseDesignerOutlets();
     for (auto* outlet : {static_cast<void*>(intro_->btnBirdIndexOutlet.get()), static_cast<void*>(intro_->circleImage.get()),
@@ -98,16 +87,20 @@ TEST_F(IntroSceneTest, EveryOutletIsWiredAndEveryActionHasAWidget) {
 }
 
 TEST_F(IntroSceneTest, StartsWithTheMenuClosedAndTheBannerTransparent) {
-    ASSERT_NE(intro_, nullptr);
     EXPECT_GE(intro_->viewMenu->Frame().X, ui::Window::kWidth);
     EXPECT_EQ(intro_->ViewNotificationOutlet->Alpha(), 0.0);
     EXPECT_EQ(intro_->btnNotification->Alpha(), 0.0);
     EXPECT_NE(intro_->circleImage->GetImage(), nullptr);
 
-    // The screen as the user sees it, for a look by eye when a test fails.
-    const auto folder = std::filesystem::temp_directory_path() / ("sivarond-intro-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    const auto file = folder / "IntroScene.png";
+    // What the user can reach: the menu's items and the banner's button are out of reach.
+    EXPECT_THROW(Tap("btnOpenPromo"), std::logic_error);
+    EXPECT_THROW(Tap(*intro_->btnNotification), std::logic_error);
+    EXPECT_NO_THROW(Tap("btnToggleMenu"));
+    EXPECT_NO_THROW(Tap("btnRecord"));
+    EXPECT_NO_THROW(Tap(*intro_->btnBirdIndexOutlet));
+
+    // The screen as the user sees it, kept in the test's documents folder.
+    const auto file = documents.Path() / "IntroScene.png";
     ASSERT_TRUE(support::WindowCapture::SaveCurrentWindow(file));
     const QImage shot(QString::fromStdString(file.string()));
     EXPECT_EQ(shot.size(), QSize(ui::Window::kWidth * 2, ui::Window::kHeight * 2));
@@ -115,7 +108,6 @@ TEST_F(IntroSceneTest, StartsWithTheMenuClosedAndTheBannerTransparent) {
     const QColor middle = shot.pixelColor(shot.width() / 2, 270 * 2);
     EXPECT_GT(middle.red(), 150);
     EXPECT_LT(middle.green(), 100);
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
