@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace core {
@@ -19,14 +20,16 @@ namespace {
 std::mutex instanceMutex;
 std::unique_ptr<SpottingDatabase> instance;
 
-// The ids a save may assign, so that a failed save leaves the records as they were.
-class IdSnapshot {
+// What a save may change in the records (ids, and the matches a result gets
+// of its own), so that a failed save leaves them as they were.
+class SaveSnapshot {
 public:
-    explicit IdSnapshot(Spotting& spotting) : spotting_(spotting), spottingId_(spotting.Id()) {
+    explicit SaveSnapshot(Spotting& spotting) : spotting_(spotting), spottingId_(spotting.Id()) {
         if (const auto& result = spotting.Result()) {
             resultIds_ = {result->Id(), result->SpottingId()};
-            if (result->Matches())
-                for (const auto& match : *result->Matches())
+            matches_ = result->Matches();
+            if (matches_)
+                for (const auto& match : *matches_)
                     if (match) matchIds_.push_back({match, {match->Id(), match->ResultId()}});
         }
     }
@@ -36,6 +39,7 @@ public:
         if (const auto& result = spotting_.Result()) {
             result->SetId(resultIds_.first);
             result->SetSpottingId(resultIds_.second);
+            result->SetMatches(matches_);
         }
         for (const auto& [match, ids] : matchIds_) {
             match->SetId(ids.first);
@@ -47,6 +51,7 @@ private:
     Spotting& spotting_;
     int32_t spottingId_;
     std::pair<int32_t, int32_t> resultIds_{0, 0};
+    std::optional<RecognitionResult::MatchList> matches_;
     std::vector<std::pair<std::shared_ptr<RecognitionMatch>, std::pair<int32_t, int32_t>>> matchIds_;
 };
 
@@ -70,13 +75,9 @@ void SpottingDatabase::Open() {
         path_ = platform::Files::DocumentsFolder() / kFileName;
         connection_ = std::make_unique<SQLiteConnection>(path_);
         platform::LogLine(kOpenedText + path_.string());
-        try {
-            // SQLite reads the file only when first asked, so ask at once.
-            connection_->ExecuteScalar("SELECT COUNT(*) FROM sqlite_master");
-        } catch (const SQLiteError& e) {
-            if (e.Code() != SQLITE_NOTADB && e.Code() != SQLITE_CORRUPT) throw;
+        if (const char* mismatch = Mismatch()) {
             connection_.reset();
-            KeepAside();
+            KeepAside(mismatch);
             connection_ = std::make_unique<SQLiteConnection>(path_);
         }
         CreateMissingTables();
@@ -86,7 +87,26 @@ void SpottingDatabase::Open() {
     }
 }
 
-void SpottingDatabase::KeepAside() {
+const char* SpottingDatabase::Mismatch() {
+    try {
+        // SQLite reads the file only when first asked, so ask at once. Every
+        // table must be one of ours, made as we make it: adding our tables to
+        // a file of something else would change that file, and a table of our
+        // name with other columns can be neither read nor written.
+        for (const auto& table : SQLiteExtensions::TableNames(*connection_)) {
+            const bool ours = (table == RecordMapping<Spotting>::kTable && TableMatches<Spotting>()) ||
+                              (table == RecordMapping<RecognitionResult>::kTable && TableMatches<RecognitionResult>()) ||
+                              (table == RecordMapping<RecognitionMatch>::kTable && TableMatches<RecognitionMatch>());
+            if (!ours) return kOtherTablesText;
+        }
+        return nullptr;
+    } catch (const SQLiteError& e) {
+        if (e.Code() != SQLITE_NOTADB && e.Code() != SQLITE_CORRUPT) throw;
+        return kKeptAsideText;
+    }
+}
+
+void SpottingDatabase::KeepAside(const char* why) {
     fs::path aside = path_;
     aside += kUnreadableSuffix;
     for (int n = 2; fs::exists(aside); ++n) {
@@ -94,7 +114,7 @@ void SpottingDatabase::KeepAside() {
         aside += std::string(kUnreadableSuffix) + "-" + std::to_string(n);
     }
     fs::rename(path_, aside);  // throws, and then nothing is opened over the file
-    platform::LogLine(kKeptAsideText + aside.string());
+    platform::LogLine(why + aside.string());
 }
 
 SQLiteConnection& SpottingDatabase::Require() {
@@ -166,8 +186,8 @@ RecognitionResult::MatchList SpottingDatabase::GetMatches(int32_t resultId) {
     return Require().QueryWhere<RecognitionMatch>(RecognitionMatch::kResultId, int64_t{resultId});
 }
 
-void SpottingDatabase::Save(Spotting& spotting) {
-    IdSnapshot ids(spotting);
+bool SpottingDatabase::Save(Spotting& spotting) {
+    SaveSnapshot snapshot(spotting);
     try {
         auto& connection = Require();
         SQLiteTransaction transaction(connection);
@@ -183,9 +203,11 @@ void SpottingDatabase::Save(Spotting& spotting) {
             SaveResultRows(*result);
         }
         transaction.Commit();
+        return true;
     } catch (const std::exception& e) {
-        ids.Restore();
+        snapshot.Restore();
         platform::LogLine(kSaveFailedText + std::string(e.what()));
+        return false;
     }
 }
 
@@ -203,8 +225,16 @@ void SpottingDatabase::SaveResultRows(RecognitionResult& result) {
     else
         connection.Insert(result);
     if (!result.Matches()) return;
-    for (const auto& match : *result.Matches()) {
+    for (auto& match : *result.Matches()) {
         if (!match) continue;
+        // Copies of a result share their match objects. A match stored for
+        // another result gets a row and an object of its own here, so that
+        // each result keeps its own rows.
+        if (match->Id() != 0 && match->ResultId() != result.Id()) {
+            auto own = std::make_shared<RecognitionMatch>(*match);
+            own->SetId(0);
+            match = std::move(own);
+        }
         match->SetResultId(result.Id());
         if (match->Id() != 0)
             connection.Update(*match);

@@ -21,12 +21,14 @@ namespace core {
 class SpottingDatabase {
 public:
     static constexpr const char* kFileName = "Spottings.sqlite";
-    // A file that is there but is no database is renamed with this suffix and
-    // a fresh database takes its place, so the user's file is never overwritten.
+    // A file that is there but is no database, or holds tables that are not
+    // ours as we make them, is renamed with this suffix and a fresh database
+    // takes its place, so that file is never changed or overwritten.
     static constexpr const char* kUnreadableSuffix = ".unreadable";
     static constexpr const char* kOpenedText = "Spotting database: ";
     static constexpr const char* kCreateFailedText = "Spotting database: could not create the tables: ";
     static constexpr const char* kKeptAsideText = "Spotting database: the file is not a database; kept as ";
+    static constexpr const char* kOtherTablesText = "Spotting database: the file holds other tables; kept as ";
     static constexpr const char* kSaveFailedText = "Spotting database: could not save the spotting: ";
     static constexpr const char* kLoadFailedText = "Spotting database: could not load the spottings: ";
     static constexpr const char* kDeleteFailedText = "Spotting database: could not delete the spotting: ";
@@ -48,9 +50,10 @@ public:
     // throws: without a usable database the list is empty (and logged).
     std::shared_ptr<SpottingList> LoadAll();
     // Inserts or updates the spotting, then its result, as one transaction.
-    // Errors are logged; on failure the records keep the ids they had.
-    void Save(Spotting& spotting);
-    // Inserts or updates the result, then each of its matches. Throws.
+    // False after a failure, which is logged; the records are then as they were.
+    bool Save(Spotting& spotting);
+    // Inserts or updates the result, then each of its matches; a match stored
+    // for another result is stored anew for this one (see SaveResultRows). Throws.
     void SaveResult(RecognitionResult& result);
     // The spotting's result with its matches, or none. Throws.
     std::shared_ptr<RecognitionResult> GetResult(int32_t spottingId);
@@ -74,7 +77,13 @@ private:
     SpottingDatabase();
 
     void Open();
-    void KeepAside();
+    // Why the open file cannot be used (a log text), or none.
+    const char* Mismatch();
+    void KeepAside(const char* why);
+    template <class T>
+    bool TableMatches() {
+        return SQLiteExtensions::TableMatches<T>(*connection_);
+    }
     SQLiteConnection& Require();
     void SaveResultRows(RecognitionResult& result);
     void DeleteResultRows(const RecognitionResult& result);

@@ -15,6 +15,10 @@ SQLiteConnection::SQLiteConnection(const std::filesystem::path& path) : path_(pa
         throw SQLiteError(code, message + ": " + path.string());
     }
     sqlite3_extended_result_codes(db_, 0);
+    // Off, a double-quoted name of a missing column is an error; on, SQLite
+    // would read it as a text literal and hand back the column's name as its value.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 SQLiteConnection::~SQLiteConnection() { sqlite3_close_v2(db_); }

@@ -207,6 +207,38 @@ TEST_F(SpottingDatabaseTest, ANewResultReplacesTheStoredOne) {
     EXPECT_EQ(Rows("RecognitionMatch"), 1);
 }
 
+TEST_F(SpottingDatabaseTest, SpottingsSavedFromCopiesOfOneResultKeepTheirOwnMatches) {
+    auto& database = SpottingDatabase::Instance();
+    const auto shown = ResultOf({"robin", "wren"});
+    auto first = SpottingOf("first", std::make_shared<RecognitionResult>(*shown));
+    auto second = SpottingOf("second", std::make_shared<RecognitionResult>(*shown));
+    ASSERT_TRUE(database.Save(*first));
+    const auto firstMatches = *first->Result()->Matches();
+
+    ASSERT_TRUE(database.Save(*second));
+    ASSERT_TRUE(database.Save(*first));  // saved again: its rows are updated, none added
+
+    EXPECT_EQ(Rows("RecognitionMatch"), 4);
+    EXPECT_EQ(*first->Result()->Matches(), firstMatches);
+    EXPECT_EQ(Column("RecognitionMatch", "ResultId"), (std::vector<int64_t>{1, 1, 2, 2}));
+    auto items = database.LoadAll()->Items();
+    EXPECT_EQ(KeysOf(*items[0]->Result()), (std::vector<std::string>{"robin", "wren"}));
+    EXPECT_EQ(KeysOf(*items[1]->Result()), (std::vector<std::string>{"robin", "wren"}));
+
+    // A third copy whose save fails keeps the shared matches it had.
+    auto third = SpottingOf("third", std::make_shared<RecognitionResult>(*shown));
+    {
+        SQLiteConnection other(File());
+        other.Execute("DROP TABLE \"RecognitionMatch\"");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(database.Save(*third));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(*third->Result()->Matches(), *shown->Matches());
+    EXPECT_EQ(firstMatches[0]->Id(), 1);
+    EXPECT_EQ(firstMatches[0]->ResultId(), 1);
+}
+
 TEST_F(SpottingDatabaseTest, AFailedSaveLeavesNeitherRowsNorIds) {
     auto& database = SpottingDatabase::Instance();
     {
@@ -216,9 +248,10 @@ TEST_F(SpottingDatabaseTest, AFailedSaveLeavesNeitherRowsNorIds) {
     auto spotting = SpottingOf("half", ResultOf({"robin", "wren"}));
 
     testing::internal::CaptureStderr();
-    database.Save(*spotting);
+    const bool saved = database.Save(*spotting);
     const std::string log = testing::internal::GetCapturedStderr();
 
+    EXPECT_FALSE(saved);
     EXPECT_NE(log.find(SpottingDatabase::kSaveFailedText), std::string::npos);
     EXPECT_EQ(Rows("Spotting"), 0);
     EXPECT_EQ(Rows("RecognitionResult"), 0);
@@ -229,7 +262,7 @@ TEST_F(SpottingDatabaseTest, AFailedSaveLeavesNeitherRowsNorIds) {
 
     // Once the table is back, the next save inserts it as new.
     database.CreateMissingTables();
-    database.Save(*spotting);
+    EXPECT_TRUE(database.Save(*spotting));
     EXPECT_EQ(spotting->Id(), 1);
     EXPECT_EQ(Rows("RecognitionMatch"), 2);
 }
@@ -253,6 +286,69 @@ TEST_F(SpottingDatabaseTest, AFileThatIsNoDatabaseIsKeptAsideAndAFreshOneUsed) {
     auto spotting = SpottingOf("after");
     database.Save(*spotting);
     EXPECT_EQ(database.LoadAll()->Items().size(), 1u);
+}
+
+TEST_F(SpottingDatabaseTest, AFileWithTablesOfAnotherKindIsKeptAsideAndAFreshOneUsed) {
+    const struct {
+        const char* create;
+        const char* insert;
+    } others[] = {
+        {R"(CREATE TABLE "Spotting" ("Id" INTEGER PRIMARY KEY, "Name" TEXT))",
+         R"(INSERT INTO "Spotting" ("Name") VALUES ('theirs'))"},
+        {R"(CREATE TABLE "Notes" ("Id" INTEGER PRIMARY KEY, "Text" TEXT))",
+         R"(INSERT INTO "Notes" ("Text") VALUES ('theirs'))"},
+        {R"(CREATE TABLE "RecognitionMatch" ("Id" INTEGER PRIMARY KEY, "BirdKey" TEXT, "Match" REAL,
+             "AnswerInt" INTEGER, "AnswerDouble" REAL, "AnswerObject" TEXT))",  // no ResultId
+         R"(INSERT INTO "RecognitionMatch" ("BirdKey") VALUES ('theirs'))"},
+    };
+    for (const auto& [create, insert] : others) {
+        const std::string table = create;
+        SpottingDatabase::ResetForTest();
+        fs::remove(File());
+        fs::path aside = File();
+        aside += SpottingDatabase::kUnreadableSuffix;
+        fs::remove(aside);
+        {
+            SQLiteConnection other(File());
+            other.Execute(create);
+            other.Execute(insert);
+        }
+        const auto before = fs::file_size(File());
+
+        testing::internal::CaptureStderr();
+        auto& database = SpottingDatabase::Instance();
+        const auto items = database.LoadAll()->Items();
+        auto spotting = SpottingOf("after");
+        const bool saved = database.Save(*spotting);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(items.empty()) << table;
+        EXPECT_TRUE(saved) << table;
+        EXPECT_EQ(database.LoadAll()->Items().size(), 1u) << table;
+        EXPECT_NE(log.find(SpottingDatabase::kOtherTablesText), std::string::npos) << table;
+        ASSERT_TRUE(fs::exists(aside)) << table;
+        EXPECT_EQ(fs::file_size(aside), before) << table;
+        SQLiteConnection kept(aside);
+        EXPECT_EQ(std::get<int64_t>(*kept.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master")), 1) << table;
+    }
+}
+
+TEST_F(SpottingDatabaseTest, AFileWithSomeOfOurTablesIsKeptAndCompleted) {
+    {
+        SQLiteConnection older(File());
+        older.CreateTable<Spotting>();
+        Spotting spotting("name", "kept", "robin", std::nullopt);
+        older.Insert(spotting);
+    }
+
+    const auto items = SpottingDatabase::Instance().LoadAll()->Items();
+
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->Description(), "kept");
+    EXPECT_EQ(Rows("RecognitionMatch"), 0);
+    fs::path aside = File();
+    aside += SpottingDatabase::kUnreadableSuffix;
+    EXPECT_FALSE(fs::exists(aside));
 }
 
 TEST_F(SpottingDatabaseTest, WithoutADatabaseEverythingGoesOnQuietly) {

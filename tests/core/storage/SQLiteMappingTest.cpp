@@ -222,6 +222,43 @@ TEST_F(SQLiteMappingTest, TransactionKeepsAllOrNothing) {
     EXPECT_EQ(Bodies(db_->QueryAll<Note>()), (std::vector<std::string>{"committed"}));
 }
 
+TEST_F(SQLiteMappingTest, ADoubleQuotedNameOfAMissingColumnIsAnErrorNotAText) {
+    Note note = MakeNote("body");
+    db_->Insert(note);
+    // With SQLite's old leniency this gave the text "Missing" for every row.
+    EXPECT_THROW(db_->ExecuteScalar("SELECT \"Missing\" FROM \"Note\""), core::SQLiteError);
+    EXPECT_THROW(db_->Execute("CREATE INDEX \"ByMissing\" ON \"Note\" (\"Missing\")"), core::SQLiteError);
+}
+
+TEST_F(SQLiteMappingTest, ATableMatchesOnlyWithTheMappingsColumns) {
+    const struct {
+        const char* table;
+        bool matches;
+    } cases[] = {
+        {nullptr, true},  // as CreateTable makes it
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" integer,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER))", true},
+        {R"(CREATE TABLE "Note" ("Id", "Name"))", false},
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER))", false},  // one missing
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, "More" TEXT))", false},
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" TEXT, "ParentId" INTEGER))", false},  // another type
+        {R"(CREATE TABLE "Note" ("Id" INTEGER, "Title" TEXT PRIMARY KEY, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER))", false},  // another key
+    };
+    for (const auto& c : cases) {
+        if (c.table) {
+            db_->Execute("DROP TABLE \"Note\"");
+            db_->Execute(c.table);
+        }
+        EXPECT_EQ(SQLiteExtensions::TableMatches<Note>(*db_), c.matches) << (c.table ? c.table : "made by CreateTable");
+    }
+    db_->Execute("CREATE TABLE \"Other\" (\"A\")");
+    EXPECT_EQ(SQLiteExtensions::TableNames(*db_), (std::vector<std::string>{"Note", "Other"}));
+}
+
 TEST(SQLiteConnectionTest, OpeningWhereNoFileCanBeMadeThrows) {
     EXPECT_THROW(SQLiteConnection(fs::path("/nonexistent-folder-of-sivarond/db.sqlite")), core::SQLiteError);
 }
