@@ -67,6 +67,18 @@ void FileHelper::Delete(const fs::path& path) {
     if (ec) Logger::Log(0, std::string(kDeleteFailedMessage) + " (" + path.string() + "): " + ec.message());
 }
 
+bool FileHelper::LiesInside(const fs::path& path, const fs::path& folder) {
+    const fs::path name = path.filename();
+    if (!path.is_absolute() || name.empty() || name == "." || name == "..") return false;
+    std::error_code ec;
+    const fs::path base = fs::canonical(folder, ec);
+    if (ec) return false;
+    const fs::path parent = fs::weakly_canonical(path.parent_path(), ec);
+    if (ec) return false;
+    const fs::path relative = (parent / name).lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "." && *relative.begin() != "..";
+}
+
 bool FileHelper::IsValidEmail(const std::optional<std::string>& text) {
     if (!text || text->empty()) return false;
     const RE2& expression = EmailExpression();

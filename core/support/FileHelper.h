@@ -26,6 +26,11 @@ public:
     static bool Exists(const std::filesystem::path& path);
     // Failures are logged, never thrown; a missing file is not a failure.
     static void Delete(const std::filesystem::path& path);
+    // Whether the absolute path names an entry inside the folder (at any depth)
+    // once dot components and symbolic links of its folders are resolved, so
+    // that neither ".." nor a linked folder leads out. The last component is
+    // not followed: deleting a link deletes the link, which lies inside.
+    static bool LiesInside(const std::filesystem::path& path, const std::filesystem::path& folder);
     // False for none and the empty text. The pattern runs on RE2, whose match
     // time grows linearly with the text, so it always finishes; should RE2 give
     // up (its memory budget), the text counts as not valid.

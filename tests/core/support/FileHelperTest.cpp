@@ -72,6 +72,38 @@ TEST_F(FileHelperTest, ExistsAndDelete) {
     EXPECT_TRUE(fs::is_directory(folder.Path() / "sub"));
 }
 
+TEST_F(FileHelperTest, LiesInsideResolvesDotsAndLinkedFoldersButNotTheLastLink) {
+    const fs::path docs = folder.Path() / "docs";
+    const fs::path outside = folder.Path() / "docs-other";  // shares the folder's name as a prefix
+    fs::create_directories(docs / "Recordings");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, docs / "linked");
+    fs::create_symlink(outside / "x.m4a", docs / "link.m4a");
+    fs::create_directory_symlink(docs, folder.Path() / "docs-alias");
+    const struct {
+        fs::path path;
+        bool inside;
+    } cases[] = {
+        {docs / "Recordings" / "a.m4a", true},
+        {docs / "a.m4a", true},
+        {docs / "missing" / "deeper" / "a.m4a", true},  // a file not there yet
+        {docs / "link.m4a", true},                       // the link itself lies inside
+        {folder.Path() / "docs-alias" / "a.m4a", true},  // the folder reached through a link
+        {docs / "Recordings" / ".." / "a.m4a", true},
+        {docs / ".." / "docs-other" / "a.m4a", false},
+        {docs / "missing" / ".." / ".." / "a.m4a", false},
+        {outside / "a.m4a", false},
+        {docs / "linked" / "a.m4a", false},  // a linked folder leads out
+        {docs, false},
+        {docs / ".", false},
+        {docs / "Recordings" / "..", false},
+        {"docs/a.m4a", false},  // relative
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileHelper::LiesInside(c.path, docs), c.inside) << c.path;
+    EXPECT_FALSE(FileHelper::LiesInside(docs / "a.m4a", folder.Path() / "no-such-folder"));
+}
+
 TEST(FileHelperEmailTest, AcceptsUsualAddressesInAnyCase) {
     const struct {
         std::optional<std::string> text;
