@@ -4,7 +4,10 @@
 #include "platform/dispatch/ThreadPool.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 #include <strings.h>
@@ -13,13 +16,32 @@ namespace platform::net {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The response as it travels to its awaiter. It cannot be copied, so the
+// completion hands it on by moving it instead of copying the body out.
+struct Delivered {
+    HttpResponse response;
+
+    explicit Delivered(HttpResponse value) : response(std::move(value)) {}
+    Delivered(Delivered&&) = default;
+    Delivered(const Delivered&) = delete;
+};
+
+using Completion = dispatch::TaskCompletionSource<Delivered>;
+
 void EnsureCurlInitialised() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-void CompleteOnPool(dispatch::TaskCompletionSource<HttpResponse> completion, std::exception_ptr error) {
+void CompleteOnPool(Completion completion, std::exception_ptr error) {
     dispatch::ThreadPool::Shared().Post([completion, error]() mutable { completion.SetException(error); });
+}
+
+dispatch::Task<HttpResponse> Unwrap(dispatch::Task<Delivered> delivery) {
+    Delivered delivered = co_await delivery;
+    co_return std::move(delivered.response);
 }
 
 std::string_view Trim(std::string_view text) {
@@ -30,6 +52,33 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool HasLineBreakOrNul(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Scheme, host and port of a URL (the port filled in when it is the
+// scheme's default); none when it does not parse.
+std::optional<std::string> OriginOf(const char* url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return std::nullopt;
+    std::optional<std::string> origin;
+    if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            origin = Lower(scheme) + "://" + Lower(host) + ":" + port;
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return origin;
+}
 
 // Only absolute http(s) URLs; the URL itself stays out of the message because
 // its query may carry keys.
@@ -50,14 +99,23 @@ void CheckUrl(const std::string& url) {
         throw HttpError(HttpError::Kind::BadUrl, "only http and https URLs are supported");
 }
 
+bool IsFollowedRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
 
 struct CurlHttpClient::Transfer {
     HttpRequest request;
-    dispatch::TaskCompletionSource<HttpResponse> completion;
+    Completion completion;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpResponse response;
+    std::size_t headerBytes = 0;
+    std::optional<std::size_t> passedLimit;  // set when the callbacks stopped the transfer for its size
+    bool hasLocation = false;
+    long redirects = 0;
+    Clock::time_point deadline;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -65,21 +123,46 @@ struct CurlHttpClient::Transfer {
         if (easy) curl_easy_cleanup(easy);
     }
 
+    // A short count stops the transfer: memory stays bounded however long the server streams.
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->response.body.append(data, size * count);
-        return size * count;
+        auto& t = *static_cast<Transfer*>(self);
+        const size_t length = size * count;
+        if (length > t.request.maxResponseBytes - t.response.body.size()) {
+            t.passedLimit = t.request.maxResponseBytes;
+            return 0;
+        }
+        t.response.body.append(data, length);
+        return length;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-        auto& headers = static_cast<Transfer*>(self)->response.headers;
-        const std::string_view line(data, size * count);
-        // A redirect or an interim answer starts a new header block: keep the last.
+        auto& t = *static_cast<Transfer*>(self);
+        const size_t length = size * count;
+        t.headerBytes += length;
+        if (t.headerBytes > kMaxHeaderBytes) {
+            t.passedLimit = kMaxHeaderBytes;
+            return 0;
+        }
+        auto& headers = t.response.headers;
+        const std::string_view line(data, length);
+        // An interim answer starts a new header block: keep the last.
         if (line.starts_with("HTTP/")) {
             headers.clear();
+            t.hasLocation = false;
         } else if (const auto colon = line.find(':'); colon != line.npos) {
-            headers.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
+            const auto name = Trim(line.substr(0, colon));
+            t.hasLocation = t.hasLocation || (name.size() == 8 && strncasecmp(name.data(), "Location", 8) == 0);
+            headers.emplace_back(std::string(name), std::string(Trim(line.substr(colon + 1))));
         }
-        return size * count;
+        return length;
+    }
+
+    // Back to an empty response before the next hop.
+    void Restart() {
+        response = {};
+        headerBytes = 0;
+        hasLocation = false;
+        error[0] = '\0';
     }
 };
 
@@ -93,9 +176,17 @@ CurlHttpClient::CurlHttpClient() {
 }
 
 CurlHttpClient::~CurlHttpClient() {
+    Shutdown();
+    curl_multi_cleanup(multi_);
+}
+
+void CurlHttpClient::Shutdown() {
+    std::vector<std::unique_ptr<Transfer>> pending;
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
         stopping_ = true;
+        pending.swap(pending_);
     }
     curl_multi_wakeup(multi_);
     thread_.join();
@@ -106,16 +197,14 @@ CurlHttpClient::~CurlHttpClient() {
         CompleteOnPool(transfer->completion, shutDown);
     }
     active_.clear();
-    for (auto& transfer : pending_) CompleteOnPool(transfer->completion, shutDown);
-    pending_.clear();
-    curl_multi_cleanup(multi_);
+    for (auto& transfer : pending) CompleteOnPool(transfer->completion, shutDown);
 }
 
 dispatch::Task<HttpResponse> CurlHttpClient::Send(HttpRequest request) {
     auto transfer = std::make_unique<Transfer>();
     transfer->request = std::move(request);
     auto completion = transfer->completion;
-    auto task = completion.GetTask();
+    auto delivery = completion.GetTask();
     try {
         Prepare(*transfer);
         {
@@ -127,7 +216,7 @@ dispatch::Task<HttpResponse> CurlHttpClient::Send(HttpRequest request) {
     } catch (...) {
         CompleteOnPool(completion, std::current_exception());
     }
-    return task;
+    return Unwrap(std::move(delivery));
 }
 
 void CurlHttpClient::Prepare(Transfer& t) {
@@ -144,14 +233,15 @@ void CurlHttpClient::Prepare(Transfer& t) {
     t.easy = curl_easy_init();
     if (!t.easy) throw HttpError(HttpError::Kind::Transport, "cannot create a transfer");
     CURL* e = t.easy;
+    t.deadline = Clock::now() + r.timeout;
     curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    // A redirect never takes an https request (and the keys in its query) back to plain http.
-    const bool secure = r.url.rfind("https:", 0) == 0;
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : kAllowedProtocols);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // FollowRedirect checks each target first
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(1, r.timeout.count())));
+    // An answer that announces its size is refused before its body is read
+    // (0 would mean no limit: OnBody refuses the first byte instead).
+    if (r.maxResponseBytes > 0)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -162,6 +252,8 @@ void CurlHttpClient::Prepare(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     if (post) {
+        // libcurl sends straight from the request's own body, which the
+        // transfer keeps until it ends (a redirect sends it again).
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body.data());
@@ -209,6 +301,35 @@ void CurlHttpClient::Run() {
     }
 }
 
+bool CurlHttpClient::FollowRedirect(Transfer& t) {
+    const long status = t.response.status;
+    // A 3xx without a target is only a status.
+    if (status < 300 || status >= 400 || status == 304 || !t.hasLocation) return false;
+    // The target stays out of the messages: its query may carry keys.
+    if (!IsFollowedRedirect(status))
+        throw HttpError(HttpError::Kind::Redirect, "status " + std::to_string(status) + " is not a redirect to follow",
+                        status);
+    if (t.redirects >= kMaxRedirects)
+        throw HttpError(HttpError::Kind::Redirect, "more than " + std::to_string(kMaxRedirects) + " redirects", status);
+    char* target = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+    if (!target) throw HttpError(HttpError::Kind::Redirect, "the redirect's target is not a URL", status);
+    const auto targetOrigin = OriginOf(target);
+    if (!targetOrigin || targetOrigin != OriginOf(t.request.url.c_str()))
+        throw HttpError(HttpError::Kind::Redirect, "the server redirected to another origin", status);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t.deadline - Clock::now());
+    if (left.count() <= 0)
+        throw HttpError(HttpError::Kind::Timeout,
+                        "no complete answer within " + std::to_string(t.request.timeout.count()) + " ms");
+
+    const std::string next = target;  // owned by the handle until the next setopt
+    curl_easy_setopt(t.easy, CURLOPT_URL, next.c_str());
+    curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    t.Restart();
+    ++t.redirects;
+    return true;
+}
+
 void CurlHttpClient::Finish(CURL* easy, CURLcode code) {
     curl_multi_remove_handle(multi_, easy);
     auto found = active_.find(easy);
@@ -216,25 +337,38 @@ void CurlHttpClient::Finish(CURL* easy, CURLcode code) {
     std::unique_ptr<Transfer> transfer = std::move(found->second);
     active_.erase(found);
 
-    if (code == CURLE_OK) {
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
-        dispatch::ThreadPool::Shared().Post(
-            [completion = transfer->completion, response = std::move(transfer->response)]() mutable {
-                completion.SetResult(std::move(response));
-            });
-        return;
-    }
+    try {
+        if (code == CURLE_OK) {
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
+            if (FollowRedirect(*transfer)) {
+                if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+                    throw HttpError(HttpError::Kind::Transport, "cannot start the transfer");
+                active_.emplace(easy, std::move(transfer));
+                return;
+            }
+            dispatch::ThreadPool::Shared().Post(
+                [completion = transfer->completion, response = std::move(transfer->response)]() mutable {
+                    completion.SetResult(Delivered(std::move(response)));
+                });
+            return;
+        }
 
-    std::string detail = curl_easy_strerror(code);
-    if (transfer->error[0] != '\0') detail += std::string(" (") + transfer->error + ")";
-    HttpError::Kind kind = HttpError::Kind::Transport;
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        kind = HttpError::Kind::Timeout;
-        detail = "no complete answer within " + std::to_string(transfer->request.timeout.count()) + " ms";
-    } else if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) {
-        kind = HttpError::Kind::BadUrl;
+        std::string detail = curl_easy_strerror(code);
+        if (transfer->error[0] != '\0') detail += std::string(" (") + transfer->error + ")";
+        if (transfer->passedLimit || code == CURLE_FILESIZE_EXCEEDED)
+            throw HttpError(HttpError::Kind::TooLarge,
+                            "more than " +
+                                std::to_string(transfer->passedLimit.value_or(transfer->request.maxResponseBytes)) +
+                                " bytes");
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            throw HttpError(HttpError::Kind::Timeout,
+                            "no complete answer within " + std::to_string(transfer->request.timeout.count()) + " ms");
+        if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
+            throw HttpError(HttpError::Kind::BadUrl, detail);
+        throw HttpError(HttpError::Kind::Transport, detail);
+    } catch (...) {
+        CompleteOnPool(transfer->completion, std::current_exception());
     }
-    CompleteOnPool(transfer->completion, std::make_exception_ptr(HttpError(kind, detail)));
 }
 
 }  // namespace platform::net

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,12 +15,15 @@ namespace platform::net {
 
 // HttpClient on the libcurl multi interface: one I/O thread drives every
 // transfer, completions go to the worker pool so no caller code ever runs on
-// the I/O thread.
+// the I/O thread. Redirects are followed here, not by libcurl, so that each
+// target is checked before anything is sent to it.
 class CurlHttpClient final : public HttpClient {
 public:
     static constexpr const char* kAllowedProtocols = "http,https";
     static constexpr long kMaxRedirects = 10;
     static constexpr int kIdlePollMs = 1000;
+    // The header lines of one response together; far beyond what a server sends.
+    static constexpr std::size_t kMaxHeaderBytes = 256 * 1024;
 
     CurlHttpClient();
     ~CurlHttpClient() override;
@@ -27,6 +31,7 @@ public:
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     dispatch::Task<HttpResponse> Send(HttpRequest request) override;
+    void Shutdown() override;
 
 private:
     struct Transfer;
@@ -34,6 +39,9 @@ private:
     static void Prepare(Transfer& transfer);
     void Run();
     void Finish(CURL* easy, CURLcode code);
+    // True when the transfer went on to a redirect's target; throws HttpError
+    // for a redirect that is not followed.
+    bool FollowRedirect(Transfer& transfer);
 
     CURLM* multi_ = nullptr;
     std::mutex mutex_;

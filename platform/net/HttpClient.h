@@ -16,8 +16,14 @@ public:
     virtual ~HttpClient() = default;
 
     // Completes on the worker pool. Any status is a response; a bad URL, a
-    // transport failure or the time-out throw HttpError.
+    // transport failure, the time-out, an answer larger than the request
+    // allows and a redirect that is not followed throw HttpError. Redirects
+    // are followed only within the request's origin (scheme, host and port),
+    // with the same method and body: a POST never turns into a GET.
     virtual dispatch::Task<HttpResponse> Send(HttpRequest request) = 0;
+    // At exit: stops the I/O; requests still open and later ones fail with
+    // HttpError (delivered on the worker pool).
+    virtual void Shutdown() {}
 };
 
 }  // namespace platform::net

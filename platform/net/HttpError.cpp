@@ -12,6 +12,8 @@ std::string_view HttpError::KindName(Kind kind) {
         case Kind::Transport: return "transport failure";
         case Kind::Timeout: return "time-out";
         case Kind::Status: return "HTTP error status";
+        case Kind::TooLarge: return "answer too large";
+        case Kind::Redirect: return "redirect not followed";
     }
     return "HTTP error";
 }

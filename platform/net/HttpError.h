@@ -11,7 +11,9 @@ namespace platform::net {
 // as a failure raise it so that every HTTP failure has one type.
 class HttpError : public std::runtime_error {
 public:
-    enum class Kind { BadUrl, BadRequest, Transport, Timeout, Status };
+    // TooLarge: the answer passed the request's maxResponseBytes. Redirect: a
+    // redirect the client does not follow (another origin, too many).
+    enum class Kind { BadUrl, BadRequest, Transport, Timeout, Status, TooLarge, Redirect };
 
     HttpError(Kind kind, const std::string& message, long status = 0);
 

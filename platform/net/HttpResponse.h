@@ -6,7 +6,8 @@
 
 namespace platform::net {
 
-// The final response (after redirects); any status, error statuses included.
+// The final response (after the redirects followed); any status, error
+// statuses included.
 struct HttpResponse {
     long status = 0;
     std::string body;

@@ -5,7 +5,10 @@
 #include "tests/support/TestRecognitionService.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -148,6 +151,139 @@ TEST_F(HttpClientTest, ASlowRequestDoesNotHoldUpOthers) {
 TEST_F(HttpClientTest, ContinuationsRunOnTheWorkerPool) {
     service.SetAnswer("GET", "/status", {200, "up", "text/plain", 50ms});
     EXPECT_TRUE(Wait(ContinuesOnPool(client, Get("status"))));
+}
+
+TEST_F(HttpClientTest, AnswersLargerThanTheRequestAllowsFail) {
+    const struct {
+        std::size_t size;
+        std::size_t max;
+        bool fits;
+    } cases[] = {
+        {1000, 1000, true},
+        {1001, 1000, false},
+        {0, 0, true},
+        {1, 0, false},
+        {5 * 1024 * 1024, HttpRequest::kDefaultMaxResponseBytes, false},
+    };
+    for (const auto& c : cases) {
+        service.SetAnswer("GET", "/answer", {200, std::string(c.size, 'a'), "text/plain"});
+        auto request = Get("answer");
+        request.maxResponseBytes = c.max;
+        if (c.fits) {
+            EXPECT_EQ(Wait(client.Send(request)).body.size(), c.size) << c.size << " of " << c.max;
+        } else {
+            EXPECT_EQ(FailureKind(request), HttpError::Kind::TooLarge) << c.size << " of " << c.max;
+        }
+    }
+}
+
+// An answer without a length, streamed for as long as the client reads.
+TEST(HttpClientStreamTest, AnEndlessAnswerStopsAtTheBound) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kGiveUp = 512 * 1024 * 1024;
+    std::atomic<std::size_t> sent{0};
+    std::atomic<bool> ended{false};
+    httplib::Server server;
+    server.Get("/stream", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(
+            "application/octet-stream",
+            [&](std::size_t, httplib::DataSink& sink) {
+                static const std::string chunk(kChunk, 's');
+                if (sent >= kGiveUp || !sink.write(chunk.data(), chunk.size())) return false;
+                sent += chunk.size();
+                return true;
+            },
+            [&](bool) { ended = true; });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+
+    CurlHttpClient client;
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(port) + "/stream";
+    request.maxResponseBytes = 1024 * 1024;
+    try {
+        Wait(client.Send(request), 20s);
+        ADD_FAILURE() << "the endless answer was accepted";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.GetKind(), HttpError::Kind::TooLarge) << e.what();
+    }
+    for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(10ms);
+    server.stop();
+    listener.join();
+    EXPECT_TRUE(ended);
+    // The bound and what the sockets' buffers held: the client stopped reading.
+    EXPECT_LT(sent.load(), 32u * 1024 * 1024);
+}
+
+class HttpRedirectTest : public HttpClientTest {
+protected:
+    TestRecognitionService other;  // another origin: the same host on another port
+};
+
+TEST_F(HttpRedirectTest, RedirectsWithinTheOriginKeepTheMethodAndBody) {
+    const struct {
+        const char* method;
+        int status;
+        std::string location;
+    } cases[] = {
+        {"POST", 301, "/moved?x=1"},
+        {"POST", 302, "moved?x=1"},
+        {"POST", 303, service.BaseAddress() + "moved?x=1"},
+        {"POST", 307, "/moved?x=1"},
+        {"POST", 308, "/moved?x=1"},
+        {"GET", 302, "/moved?x=1"},
+        {"GET", 301, "HTTP://127.0.0.1:" + std::to_string(service.Port()) + "/moved?x=1"},
+    };
+    service.SetAnswer("", "/moved", {200, "arrived", "text/plain"});
+    for (const auto& c : cases) {
+        service.ClearRequests();
+        service.SetAnswer("", "/start", {c.status, "moved", "text/plain", 0ms, {{"Location", c.location}}});
+        auto request = Get("start");
+        request.method = c.method;
+        if (request.method == "POST") request.body = "{\"audio\":\"QUJD\"}";
+
+        const HttpResponse response = Wait(client.Send(request));
+
+        EXPECT_EQ(response.status, 200) << c.method << " " << c.status;
+        EXPECT_EQ(response.body, "arrived") << c.method << " " << c.status;
+        const auto received = service.Requests();
+        ASSERT_EQ(received.size(), 2u) << c.method << " " << c.status;
+        EXPECT_EQ(received[1].target, "/moved?x=1");
+        EXPECT_EQ(received[1].method, c.method) << c.status;
+        EXPECT_EQ(received[1].body, received[0].body) << c.status;
+    }
+}
+
+TEST_F(HttpRedirectTest, RedirectsToAnotherOriginOrBeyondTheLimitAreErrors) {
+    other.SetDefaultAnswer({200, R"({"Success":true})"});
+    const struct {
+        const char* method;
+        int status;
+        std::string location;
+    } cases[] = {
+        {"POST", 302, other.BaseAddress() + "identify"},
+        {"POST", 307, other.BaseAddress() + "identify"},
+        {"POST", 308, other.BaseAddress() + "identify"},
+        {"GET", 301, other.BaseAddress()},
+        {"GET", 302, "https://127.0.0.1:" + std::to_string(service.Port()) + "/moved"},
+        {"GET", 302, "//127.0.0.1:" + std::to_string(other.Port()) + "/moved"},
+        {"GET", 302, "http://localhost:" + std::to_string(service.Port()) + "/moved"},  // another host name
+        {"GET", 300, "/moved"},  // a choice for a person, not a redirect
+    };
+    for (const auto& c : cases) {
+        service.SetAnswer("", "/start", {c.status, "moved", "text/plain", 0ms, {{"Location", c.location}}});
+        auto request = Get("start");
+        request.method = c.method;
+        request.body = std::string(c.method) == "POST" ? "\"recording\"" : "";
+        EXPECT_EQ(FailureKind(request), HttpError::Kind::Redirect) << c.status << " " << c.location;
+    }
+    EXPECT_EQ(other.RequestCount(), 0u);
+
+    service.ClearRequests();
+    service.SetAnswer("", "/loop", {302, "again", "text/plain", 0ms, {{"Location", "/loop"}}});
+    EXPECT_EQ(FailureKind(Get("loop")), HttpError::Kind::Redirect);
+    EXPECT_EQ(service.RequestCount(), static_cast<std::size_t>(CurlHttpClient::kMaxRedirects + 1));
 }
 
 TEST(HttpClientShutdownTest, ATransferInFlightFailsWhenTheClientGoes) {
