@@ -5,6 +5,7 @@
 #include "core/support/Base64.h"
 #include "core/support/CompositeFormat.h"
 #include "core/support/HashHelper.h"
+#include "core/support/JsonText.h"
 #include "core/support/Logger.h"
 #include "core/web/WebRequestHelper.h"
 #include "platform/Files.h"
@@ -13,6 +14,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -54,9 +56,17 @@ std::string SampleText(const nlohmann::json& item, const char* name) {
     return value.dump();
 }
 
+// The member as a 32-bit float; a number beyond its range does not convert.
+float SampleFloat(const nlohmann::json& item, const char* name) {
+    const double number = SampleNumber(item, name);
+    if (!(std::fabs(number) <= std::numeric_limits<float>::max()))
+        throw std::runtime_error(std::string("samples answer: '") + name + "' is out of range");
+    return static_cast<float>(number);
+}
+
 // Nearest integer, halves to even, as a 32-bit integer conversion of a number rounds.
 int32_t SampleInt(const nlohmann::json& item, const char* name) {
-    const double rounded = std::nearbyint(static_cast<double>(static_cast<float>(SampleNumber(item, name))));
+    const double rounded = std::nearbyint(static_cast<double>(SampleFloat(item, name)));
     if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
         throw std::runtime_error(std::string("samples answer: '") + name + "' is out of range");
     return static_cast<int32_t>(rounded);
@@ -96,7 +106,9 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognition(std::string 
                                                                     double longitude, int32_t uploadCounter,
                                                                     std::optional<std::string> installationId,
                                                                     std::optional<std::string> sessionTimeStamp) {
-    const std::string body = nlohmann::json(audioBase64).dump();
+    // The recording goes into the body and from there into the request: one
+    // copy of it is in flight, not three.
+    std::string body = nlohmann::json(std::move(audioBase64)).dump();
     const std::string version = core::AppInfo::GetVersion();
     const std::string id = installationId.value_or(std::string());
     const std::string stamp = sessionTimeStamp.value_or(std::string());
@@ -109,11 +121,11 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognition(std::string 
          Format::Text(uploadCounter), Format::Text(int32_t{0}), Format::EscapeQueryValue(id),
          Format::EscapeQueryValue(version), kChannelText, signature});
 
-    std::string answer = co_await core::WebRequestHelper::PostText(url, body);
+    std::string answer = co_await core::WebRequestHelper::PostText(url, std::move(body));
 
     core::Logger::Log(std::string(kAnswerLogStart) + Format::Text(latitude) + kAnswerLogMiddle + Format::Text(longitude) +
                       kAnswerLogEnd);
-    core::Logger::Log(answer);
+    core::Logger::Log(core::WebRequestHelper::LoggableAnswer(answer));
     SetLastResponse(answer);
     auto result = RecognitionResult::FromJsonText(answer);
     if (result && result->Success()) {
@@ -167,7 +179,9 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognitionFromSamples(s
         bytes += static_cast<char>(value & 0xFF);
         bytes += static_cast<char>(value >> 8);
     }
-    const std::string body = nlohmann::json(core::Base64::Encode(bytes)).dump();
+    std::string body = nlohmann::json(core::Base64::Encode(bytes)).dump();
+    bytes = {};  // only the body stays while the request is in flight
+    samples = {};
     const std::string version = core::AppInfo::GetVersion();
     const std::string url = CompositeFormat::Apply(
         std::string(kSamplesPath) + kSamplesQuery,
@@ -175,23 +189,35 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognitionFromSamples(s
          Format::EscapeQueryValue(installationId.value_or(std::string())), Format::EscapeQueryValue(version),
          kChannelText});
 
-    std::string answer = co_await core::WebRequestHelper::PostText(url, body);
+    std::string answer = co_await core::WebRequestHelper::PostText(url, std::move(body));
 
     core::Logger::Log(std::string(kSamplesLogStart) + kSamplesPath + kSamplesLogLatitude + Format::Text(latitude) +
                       kSamplesLogLongitude + Format::Text(longitude) + kSamplesLogEnd);
-    core::Logger::Log(answer);
-    const auto items = nlohmann::json::parse(answer);
+    core::Logger::Log(core::WebRequestHelper::LoggableAnswer(answer));
+    const auto items = core::JsonText::Parse(answer);
     if (!items.is_array()) throw std::runtime_error("samples answer: not a JSON array");
 
-    for (const auto& item : items) {
-        (void)SampleText(item, kSampleLabelMember);
-        auto match = std::make_shared<RecognitionMatch>();
-        match->SetBirdKey(SampleText(item, kSampleKeyMember));
-        match->SetMatch(RecognitionMatch::FromPercent(static_cast<float>(SampleNumber(item, kSampleScoreMember))));
-        std::lock_guard lock(mutex_);
-        if (!result_->Matches()) result_->SetMatches(RecognitionResult::MatchList{});
-        result_->Matches()->push_back(std::move(match));
+    // Readers hold the current result without the lock, so it is never changed
+    // in place: an extended copy replaces it, also with the candidates read
+    // before a malformed item.
+    RecognitionResult::MatchList found;
+    std::exception_ptr malformed;
+    try {
+        for (const auto& item : items) {
+            (void)SampleText(item, kSampleLabelMember);
+            auto match = std::make_shared<RecognitionMatch>();
+            match->SetBirdKey(SampleText(item, kSampleKeyMember));
+            match->SetMatch(RecognitionMatch::FromPercent(SampleFloat(item, kSampleScoreMember)));
+            found.push_back(std::move(match));
+        }
+    } catch (...) {
+        malformed = std::current_exception();
     }
+    if (!found.empty()) {
+        std::lock_guard lock(mutex_);
+        result_ = result_->Extended(std::move(found));
+    }
+    if (malformed) std::rethrow_exception(malformed);
 
     const nlohmann::json* best = nullptr;
     if (!items.empty()) {

@@ -21,7 +21,8 @@ using core::RecognitionResult;
 // to the recognition service about recordings. Timer threads, request
 // continuations and the main thread use it at once: every member is read and
 // written whole under the instance's mutex, and Result is shared, so a reader
-// keeps the very object the state holds.
+// keeps the very object the state holds. A result, once published, is never
+// changed by the state: readers use it without the lock.
 class RecognitionState {
 public:
     // The client and channel texts every recognition request carries; the
@@ -94,8 +95,8 @@ public:
     platform::dispatch::Task<bool> SendReport(std::optional<std::string> installationId,
                                               std::optional<std::string> selectedNames, int32_t playCount,
                                               bool chosenBirdSelected);
-    // Raw 16-bit samples instead of a recording file; the scored candidates are
-    // appended to Result's candidates.
+    // Raw 16-bit samples instead of a recording file; Result is replaced by a
+    // copy whose candidates go on with the scored ones.
     platform::dispatch::Task<bool> RequestRecognitionFromSamples(std::vector<int16_t> samples, double latitude,
                                                                  double longitude, int32_t uploadCounter,
                                                                  std::optional<std::string> installationId);

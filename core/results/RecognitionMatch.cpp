@@ -26,7 +26,7 @@ void from_json(const nlohmann::json& json, RecognitionMatch& match) {
     JsonMembers members(json);
     if (auto v = members.Int(RecognitionMatch::kId)) match.SetId(*v);
     if (auto v = members.Text(RecognitionMatch::kBirdKey)) match.SetBirdKey(std::move(*v));
-    if (auto v = members.Number(RecognitionMatch::kMatch)) match.SetMatch(static_cast<float>(*v));
+    if (auto v = members.Float(RecognitionMatch::kMatch)) match.SetMatch(*v);
     if (auto v = members.Int(RecognitionMatch::kAnswerInt)) match.SetAnswerInt(*v);
     if (auto v = members.Number(RecognitionMatch::kAnswerDouble)) match.SetAnswerDouble(*v);
     if (auto v = members.AnyAsText(RecognitionMatch::kAnswerObject)) match.SetAnswerObject(std::move(*v));

@@ -1,6 +1,7 @@
 #include "core/results/RecognitionResult.h"
 
 #include "core/support/JsonMembers.h"
+#include "core/support/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,11 +18,30 @@ RecognitionResult::RecognitionResult(const RecognitionResult& source)
 
 std::shared_ptr<RecognitionResult> RecognitionResult::FromJsonText(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return nullptr;
-    const auto json = nlohmann::json::parse(text);  // throws for text that is not JSON
+    const auto json = JsonText::Parse(text);  // throws for text that is not JSON or nests too deep
     if (json.is_null()) return nullptr;
     auto result = std::make_shared<RecognitionResult>();
     from_json(json, *result);
     return result;
+}
+
+std::shared_ptr<RecognitionResult> RecognitionResult::Extended(MatchList more) const {
+    auto copy = std::make_shared<RecognitionResult>();
+    copy->id_ = id_;
+    copy->success_ = success_;
+    copy->answerInt_ = answerInt_;
+    copy->showTip_ = showTip_;
+    copy->answerObject_ = answerObject_;
+    copy->answerText_ = answerText_;
+    copy->spottingId_ = spottingId_;
+    if (matches_) {
+        copy->matches_ = *matches_;
+        copy->matches_->insert(copy->matches_->end(), std::make_move_iterator(more.begin()),
+                               std::make_move_iterator(more.end()));
+    } else {
+        copy->matches_ = std::move(more);
+    }
+    return copy;
 }
 
 std::shared_ptr<RecognitionMatch> RecognitionResult::BestMatch() const {

@@ -41,8 +41,15 @@ public:
     RecognitionResult& operator=(const RecognitionResult&) = delete;
 
     // The answer text read as a result: none for an empty (or blank) text or a
-    // JSON null; throws for text that is not JSON or not an object.
+    // JSON null; throws for text that is not JSON, nests deeper than
+    // JsonText::kMaxDepth, or is not an object.
     static std::shared_ptr<RecognitionResult> FromJsonText(std::string_view text);
+
+    // A full copy (ids, flags and texts too) whose candidate list goes on with
+    // `more`; the match objects are shared. An absent list becomes `more`.
+    // Lets a holder publish an extended result instead of changing one that
+    // others may be reading.
+    std::shared_ptr<RecognitionResult> Extended(MatchList more) const;
 
     // The first candidate; none when the list is absent or empty.
     std::shared_ptr<RecognitionMatch> BestMatch() const;

@@ -6,6 +6,7 @@
 #include "core/support/DateCulture.h"
 #include "core/support/FileHelper.h"
 #include "core/support/HashHelper.h"
+#include "core/support/JsonText.h"
 #include "core/support/Logger.h"
 #include "core/web/WebRequestHelper.h"
 #include "platform/dispatch/MainThread.h"
@@ -34,10 +35,12 @@ std::string Escape(const std::optional<std::string>& value) {
 
 std::string TimeText() { return DateCulture::FormatGeneral(DateCulture::Now()); }
 
-// The query carries the user's key and e-mail address, so only the address is logged.
+// The query carries the user's key and e-mail address, so only the address is
+// logged; the answer comes from outside, so only its start.
 void LogExchange(const char* start, const std::string& url, const std::optional<std::string>& answer) {
-    Logger::Log(start + WebRequestHelper::LoggableUrl(url) + SpottingManager::kAnswerLogText + answer.value_or(""));
-    Logger::Log(answer.value_or(""));
+    const std::string shown = WebRequestHelper::LoggableAnswer(answer.value_or(""));
+    Logger::Log(start + WebRequestHelper::LoggableUrl(url) + SpottingManager::kAnswerLogText + shown);
+    Logger::Log(shown);
 }
 
 const nlohmann::json& RequireMember(const nlohmann::json& answer, const char* key) {
@@ -46,9 +49,9 @@ const nlohmann::json& RequireMember(const nlohmann::json& answer, const char* ke
     return *it;
 }
 
-nlohmann::json ParseObject(const std::string& text) {
-    auto json = nlohmann::json::parse(text);
-    if (!json.is_object()) throw std::runtime_error("the answer is not a JSON object: " + text);
+nlohmann::json ParseObject(std::string_view text) {
+    auto json = JsonText::Parse(text);
+    if (!json.is_object()) throw std::runtime_error("the answer is not a JSON object: " + JsonText::Excerpt(text));
     return json;
 }
 
@@ -123,10 +126,7 @@ Task<bool> SpottingManager::SendSaveRequestAsync(std::shared_ptr<Spotting> spott
         co_return false;
     }
     try {
-        const auto json = ParseObject(*answer);
-        auto serverId = MemberText(RequireMember(json, kAnswerIdKey));
-        RequireMember(json, kAnswerStatusKey);
-        spotting->SetServerId(std::move(serverId));
+        spotting->SetServerId(ReadSaveAnswer(*answer));
         spotting->SetUploaded(true);
     } catch (const std::exception& e) {
         Logger::Log(0, kBadAnswerLogText + std::string(e.what()));
@@ -153,12 +153,21 @@ Task<bool> SpottingManager::SendDeleteRequestAsync(std::shared_ptr<Spotting> spo
         co_return false;
     }
     try {
-        RequireMember(ParseObject(*answer), kAnswerStatusKey);
+        ReadDeleteAnswer(*answer);
         spotting->SetUploaded(false);
     } catch (const std::exception& e) {
         Logger::Log(0, kBadAnswerLogText + std::string(e.what()));
     }
     co_return true;
 }
+
+std::optional<std::string> SpottingManager::ReadSaveAnswer(std::string_view answer) {
+    const auto json = ParseObject(answer);
+    auto serverId = MemberText(RequireMember(json, kAnswerIdKey));
+    RequireMember(json, kAnswerStatusKey);
+    return serverId;
+}
+
+void SpottingManager::ReadDeleteAnswer(std::string_view answer) { RequireMember(ParseObject(answer), kAnswerStatusKey); }
 
 }  // namespace core

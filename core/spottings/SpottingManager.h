@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace core {
 
@@ -58,6 +61,12 @@ public:
     // main thread.
     static platform::dispatch::Task<bool> SendSaveRequestAsync(std::shared_ptr<Spotting> spotting);
     static platform::dispatch::Task<bool> SendDeleteRequestAsync(std::shared_ptr<Spotting> spotting);
+
+    // The two answers read: an answer that is not a JSON object (one nested
+    // deeper than JsonText allows included) or lacks a member throws. The save
+    // answer gives the spotting's server id (none for JSON null).
+    static std::optional<std::string> ReadSaveAnswer(std::string_view answer);
+    static void ReadDeleteAnswer(std::string_view answer);
 
 private:
     SpottingManager();

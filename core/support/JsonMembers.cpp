@@ -55,6 +55,13 @@ std::optional<double> JsonMembers::Number(const char* name) const {
     return value->get<double>();
 }
 
+std::optional<float> JsonMembers::Float(const char* name) const {
+    const auto number = Number(name);
+    if (!number) return std::nullopt;
+    if (!(std::fabs(*number) <= std::numeric_limits<float>::max())) Mismatch(name, *Find(name), "a float");
+    return static_cast<float>(*number);
+}
+
 std::optional<bool> JsonMembers::Bool(const char* name) const {
     const auto* value = Find(name);
     if (!value) return std::nullopt;

@@ -17,6 +17,8 @@ public:
 
     std::optional<int32_t> Int(const char* name) const;
     std::optional<double> Number(const char* name) const;
+    // A number beyond the float range does not convert (narrowing it is undefined).
+    std::optional<float> Float(const char* name) const;
     std::optional<bool> Bool(const char* name) const;
     // Strings as they are; numbers and booleans in their JSON form.
     std::optional<std::string> Text(const char* name) const;

@@ -1,5 +1,6 @@
 #include "core/web/WebRequestHelper.h"
 
+#include "core/support/JsonText.h"
 #include "core/support/Logger.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
@@ -44,12 +45,13 @@ platform::dispatch::Task<std::string> WebRequestHelper::PostText(std::string url
     request.headers = {{"Content-Type", kPostContentType}};
     request.body = std::move(body);
     request.timeout = timeout;
+    request.maxResponseBytes = kMaxAnswerBytes;
     Logger::Log(kPostLogText + LoggableUrl(request.url));
 
     auto client = platform::Platform::Instance().Get<platform::net::HttpClient>();
     HttpResponse response = co_await client->Send(std::move(request));
     ThrowUnlessSuccess(response);
-    Logger::Log(kPostAnswerText + response.body);
+    Logger::Log(kPostAnswerText + LoggableAnswer(response.body));
     co_return std::move(response.body);
 }
 
@@ -57,6 +59,7 @@ platform::dispatch::Task<std::string> WebRequestHelper::Fetch(std::string url, s
     HttpRequest request;
     request.url = std::move(url);
     request.timeout = timeout;
+    request.maxResponseBytes = kMaxAnswerBytes;
     auto client = platform::Platform::Instance().Get<platform::net::HttpClient>();
     HttpResponse response = co_await client->Send(std::move(request));
     ThrowUnlessSuccess(response);
@@ -72,6 +75,10 @@ std::string WebRequestHelper::LoggableUrl(const std::string& url) {
     const auto mark = url.find('?');
     if (mark == std::string::npos) return url;
     return url.substr(0, mark) + kHiddenQuery;
+}
+
+std::string WebRequestHelper::LoggableAnswer(std::string_view answer) {
+    return JsonText::Excerpt(answer, kLoggedAnswerBytes);
 }
 
 }  // namespace core

@@ -3,8 +3,10 @@
 #include "platform/dispatch/Task.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -21,6 +23,11 @@ public:
     static constexpr const char* kPostLogText = "Web request: POST ";
     static constexpr const char* kPostAnswerText = "Web request answer: ";
     static constexpr const char* kHiddenQuery = "?(query not shown)";
+    // Every answer of the service is a few kilobytes at most; a larger one
+    // fails its request.
+    static constexpr std::size_t kMaxAnswerBytes = 4 * 1024 * 1024;
+    // The console shows this much of an answer, whole for every usual one.
+    static constexpr std::size_t kLoggedAnswerBytes = 2048;
 
     WebRequestHelper() = delete;
 
@@ -42,6 +49,8 @@ public:
     // A URL for the console: the query can carry keys, e-mail addresses and
     // positions, so it is left out.
     static std::string LoggableUrl(const std::string& url);
+    // An answer for the console: a bounded prefix of it.
+    static std::string LoggableAnswer(std::string_view answer);
 };
 
 }  // namespace core

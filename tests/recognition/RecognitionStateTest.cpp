@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -132,6 +134,46 @@ TEST_F(RecognitionStateTest, FailuresReachTheCaller) {
     EXPECT_ANY_THROW(Recognise());
     EXPECT_EQ(state.LastResponse(), "Service busy, try later");  // no answer arrived
     EXPECT_EQ(state.Result(), before);
+}
+
+TEST_F(RecognitionStateTest, HostileAnswersAreErrorsAndLeaveTheResult) {
+    const std::string deep(100000, '[');
+    const struct {
+        const char* what;
+        std::string answer;
+    } cases[] = {
+        {"nested 100,000 levels", R"({"Success":true,"AnswerObject":)" + deep + std::string(deep.size(), ']') + "}"},
+        {"larger than any answer", R"({"Success":true,"AnswerText":")" + std::string(5 << 20, 'a') + "\"}"},
+        {"match beyond the float range", R"({"Success":true,"Matches":[{"BirdKey":"robin","Match":1e300}]})"},
+    };
+    const auto before = state.Result();
+    for (const auto& c : cases) {
+        service.SetAnswer("POST", kIdentifyPath, {200, c.answer});
+        EXPECT_ANY_THROW(Recognise()) << c.what;
+        EXPECT_EQ(state.Result(), before) << c.what;
+    }
+}
+
+TEST_F(RecognitionStateTest, ARedirectToAnotherHostIsAnErrorAndSendsItNothing) {
+    TestRecognitionService other;
+    other.SetDefaultAnswer({200, Positive({"elsewhere"})});
+    for (int status : {302, 307}) {
+        service.SetAnswer("POST", kIdentifyPath,
+                          {status, "", "text/plain", {}, {{"Location", other.BaseAddress() + "identify"}}});
+        EXPECT_ANY_THROW(Recognise()) << status;
+    }
+    EXPECT_EQ(other.RequestCount(), 0U);
+    EXPECT_FALSE(state.HasMatches());
+}
+
+TEST_F(RecognitionStateTest, TheConsoleShowsOnlyTheStartOfALongAnswer) {
+    const std::string text(1 << 20, 'a');
+    service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success":true,"AnswerText":")" + text + "\"}"});
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Recognise());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(state.Result()->AnswerText(), text);
+    EXPECT_LT(log.size(), 16U * 1024) << log.substr(0, 200);
 }
 
 TEST_F(RecognitionStateTest, PositiveAnswerWithoutCandidateListHasNoMatches) {
@@ -319,8 +361,48 @@ TEST_F(SamplesTest, BestCandidateAndThresholds) {
 TEST_F(SamplesTest, MalformedAnswersReachTheCallerAfterEarlierCandidates) {
     EXPECT_ANY_THROW(Send({{"label", "Robin"}}));
     EXPECT_ANY_THROW(Send(Array({Item("Robin", "robin", 40, 3000), {{"key", "wren"}, {"score", 30}}})));
-    ASSERT_EQ(state.Result()->Matches()->size(), 1U);
+    EXPECT_ANY_THROW(Send(Array({Item("Wren", "wren", 40, 3000), Item("Tit", "tit", 1e300, 3000)})));
+    EXPECT_ANY_THROW(Send(Array({Item("Robin", "robin", 40, 1e300)})));  // the level, read as an integer
+    ASSERT_EQ(state.Result()->Matches()->size(), 3U);
     EXPECT_EQ(state.Result()->Matches()->at(0)->BirdKey(), "robin");
+    EXPECT_EQ(state.Result()->Matches()->at(1)->BirdKey(), "wren");
+
+    const std::string deep(100000, '[');
+    service.SetAnswer("POST", kSamplesPath,
+                      {200, R"([{"label":"Robin","key":)" + deep + std::string(deep.size(), ']') + "}]"});
+    EXPECT_ANY_THROW(Wait(state.RequestRecognitionFromSamples({1}, 48.1, 11.5, 3, "install-id")));
+    EXPECT_EQ(state.Result()->Matches()->size(), 3U);
+}
+
+TEST_F(SamplesTest, AHeldResultIsNeverChangedByALaterAnswer) {
+    auto positive = std::make_shared<RecognitionResult>();
+    positive->SetSuccess(true);
+    positive->SetAnswerText("answer");
+    positive->Matches()->push_back(std::make_shared<RecognitionMatch>("robin", 80.0F));
+    state.SetResult(positive);
+
+    // A screen reads the result it holds without the state's lock.
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            const auto held = state.Result();
+            std::size_t keys = 0;
+            for (const auto& match : *held->Matches()) keys += match->BirdKey().size();
+            EXPECT_GT(keys, 0U);
+        }
+    });
+    for (int i = 0; i < 5; ++i) Send(Array({Item("Wren", "wren", 40, 3000)}));
+    done = true;
+    reader.join();
+
+    EXPECT_EQ(positive->Matches()->size(), 1U);
+    const auto now = state.Result();
+    EXPECT_NE(now, positive);
+    EXPECT_TRUE(now->Success());
+    EXPECT_EQ(now->AnswerText(), "answer");
+    ASSERT_EQ(now->Matches()->size(), 6U);
+    EXPECT_EQ(now->Matches()->at(0), positive->Matches()->at(0));
+    EXPECT_EQ(now->Matches()->at(5)->BirdKey(), "wren");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace core {
 namespace {
@@ -84,6 +86,32 @@ TEST(RecognitionResultTest, EmptyAnswersGiveNoneAndBadOnesThrow) {
         EXPECT_ANY_THROW(RecognitionResult::FromJsonText(bad)) << bad;
 }
 
+TEST(RecognitionResultTest, AnswerNestedTooDeepIsMalformed) {
+    // Reading AnswerObject turns it back into text, one call per level.
+    const std::string deep(100000, '[');
+    const std::string answer = R"({"Success":true,"AnswerObject":)" + deep + std::string(deep.size(), ']') + "}";
+    EXPECT_THROW(RecognitionResult::FromJsonText(answer), std::runtime_error);
+    const std::string inMatch = R"({"Success":true,"Matches":[{"AnswerObject":)" + deep +
+                                std::string(deep.size(), ']') + "}]}";
+    EXPECT_THROW(RecognitionResult::FromJsonText(inMatch), std::runtime_error);
+
+    const auto usual = RecognitionResult::FromJsonText(R"({"Success":true,"AnswerObject":[[{"a":[1]}]]})");
+    ASSERT_TRUE(usual);
+    EXPECT_EQ(usual->AnswerObject(), R"([[{"a":[1]}]])");
+}
+
+TEST(RecognitionResultTest, MatchOutsideTheFloatRangeIsMalformed) {
+    for (const char* value : {"1e300", "-1e300", "3.5e38", "1e39"}) {
+        const std::string answer = std::string(R"({"Success":true,"Matches":[{"BirdKey":"robin","Match":)") + value + "}]}";
+        EXPECT_THROW(RecognitionResult::FromJsonText(answer), std::runtime_error) << value;
+    }
+    for (const auto& [value, expected] : {std::pair{"3.4e38", 3.4e38F}, std::pair{"-3.4e38", -3.4e38F},
+                                          std::pair{"1e-50", 0.0F}, std::pair{"0.5", 0.5F}}) {
+        const std::string answer = std::string(R"({"Success":true,"Matches":[{"Match":)") + value + "}]}";
+        EXPECT_EQ(RecognitionResult::FromJsonText(answer)->BestMatch()->Match(), expected) << value;
+    }
+}
+
 TEST(RecognitionResultTest, RoundTripsThroughJson) {
     RecognitionResult original;
     original.SetId(3);
@@ -129,6 +157,38 @@ TEST(RecognitionResultTest, CopySharesMatchesAndStartsOver) {
     // The lists themselves are separate.
     stored.Matches()->pop_back();
     EXPECT_EQ(copy.Matches()->size(), 3U);
+}
+
+TEST(RecognitionResultTest, ExtendedIsAFullCopyWithMoreMatches) {
+    RecognitionResult stored;
+    stored.SetId(5);
+    stored.SetSpottingId(2);
+    stored.SetSuccess(true);
+    stored.SetAnswerInt(8);
+    stored.SetAnswerObject("o");
+    stored.SetAnswerText("answer");
+    stored.SetShowTip(true);
+    stored.Matches()->push_back(std::make_shared<RecognitionMatch>("a", 50.0F));
+    const auto added = std::make_shared<RecognitionMatch>("b", 40.0F);
+
+    const auto extended = stored.Extended({added});
+
+    EXPECT_EQ(extended->Id(), 5);
+    EXPECT_EQ(extended->SpottingId(), 2);
+    EXPECT_TRUE(extended->Success());
+    EXPECT_EQ(extended->AnswerInt(), 8);
+    EXPECT_EQ(extended->AnswerObject(), "o");
+    EXPECT_EQ(extended->AnswerText(), "answer");
+    EXPECT_TRUE(extended->ShowTip());
+    ASSERT_EQ(extended->Matches()->size(), 2U);
+    EXPECT_EQ(extended->Matches()->at(0), stored.Matches()->at(0));
+    EXPECT_EQ(extended->Matches()->at(1), added);
+    EXPECT_EQ(stored.Matches()->size(), 1U);  // the source is left as it was
+
+    stored.SetMatches(std::nullopt);
+    const auto fromNone = stored.Extended({added});
+    ASSERT_TRUE(fromNone->Matches());
+    EXPECT_EQ(fromNone->Matches()->size(), 1U);
 }
 
 TEST(RecognitionResultTest, CopyOfResultWithoutListHasEmptyList) {

@@ -144,6 +144,26 @@ TEST_F(WebRequestHelperTest, PostTextPassesEveryFailureToTheCaller) {
     EXPECT_THROW(Wait(WebRequestHelper::PostText("recognize", "\"x\"")), HttpError);
 }
 
+TEST_F(WebRequestHelperTest, AnswersBeyondTheBoundFailAndTheConsoleShowsOnlyTheirStart) {
+    const std::string allowed(WebRequestHelper::kMaxAnswerBytes, 'a');
+    service.SetAnswer("", "/big", {200, allowed, "text/plain"});
+    service.SetAnswer("", "/huge", {200, allowed + "b", "text/plain"});
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Wait(WebRequestHelper::PostText("big", "\"x\"")).size(), allowed.size());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_LT(log.size(), 2 * WebRequestHelper::kLoggedAnswerBytes) << log.substr(0, 200);
+
+    try {
+        Wait(WebRequestHelper::PostText("huge", "\"x\""));
+        ADD_FAILURE() << "the answer was accepted";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.GetKind(), HttpError::Kind::TooLarge);
+    }
+    EXPECT_EQ(Wait(WebRequestHelper::GetText(service.BaseAddress() + "huge")), std::nullopt);
+    EXPECT_EQ(Wait(WebRequestHelper::GetText(service.BaseAddress() + "big"))->size(), allowed.size());
+}
+
 TEST_F(WebRequestHelperTest, TextServicesGiveTheBodyOrTheirFallback) {
     service.SetAnswer("GET", "/status", {200, "service up", "text/plain"});
     service.SetAnswer("GET", "/busy", {503, "busy"});
