@@ -9,6 +9,7 @@
 #include "core/support/JsonText.h"
 #include "core/support/Logger.h"
 #include "core/web/WebRequestHelper.h"
+#include "platform/Files.h"
 #include "platform/dispatch/MainThread.h"
 
 #include <nlohmann/json.hpp>
@@ -78,19 +79,30 @@ SpottingManager::SpottingManager() : spottings_(SpottingDatabase::Instance().Loa
 
 void SpottingManager::Reload() { spottings_ = SpottingDatabase::Instance().LoadAll(); }
 
-void SpottingManager::Save(const std::shared_ptr<Spotting>& spotting) {
-    if (!spotting) return;
+bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting) {
+    if (!spotting) return false;
     const auto& items = spottings_->Items();
     if (spotting->Id() == 0 && std::find(items.begin(), items.end(), spotting) == items.end())
         spottings_->Add(spotting);
+    // Written first, so that a spotting that could not be stored is neither
+    // marked saved nor announced. The write assigns only ids, which the
+    // request does not carry, so the request says what it would have before.
+    if (!SpottingDatabase::Instance().Save(*spotting)) return false;
     SendSaveRequestAsync(spotting).Detach();
-    SpottingDatabase::Instance().Save(*spotting);
     spotting->SetSaved(true);
+    return true;
 }
 
 void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
     if (!spotting) return;
-    if (spotting->RecordingPath()) FileHelper::Delete(*spotting->RecordingPath());
+    // The path comes from the database, a file like any other: only a file in
+    // the documents folder, where the app keeps its recordings, is deleted.
+    if (const auto& recording = spotting->RecordingPath(); recording && !recording->empty()) {
+        if (FileHelper::LiesInside(*recording, platform::Files::DocumentsFolder()))
+            FileHelper::Delete(*recording);
+        else
+            Logger::Log(kOutsideRecordingLogText + *recording);
+    }
     SpottingDatabase::Instance().Delete(*spotting);
     spottings_->Remove(spotting);
     SendDeleteRequestAsync(spotting).Detach();

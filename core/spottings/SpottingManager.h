@@ -36,6 +36,8 @@ public:
     static constexpr const char* kAnswerLogText = " answered: ";
     static constexpr const char* kNoAnswerLogText = "Spotting request: the service did not answer";
     static constexpr const char* kBadAnswerLogText = "Spotting request: unusable answer: ";
+    static constexpr const char* kOutsideRecordingLogText =
+        "Spotting: the recording lies outside the documents folder and is kept: ";
 
     static SpottingManager& Instance();
     // Test only: the next Instance() loads afresh from the database.
@@ -49,7 +51,10 @@ public:
 
     // Replaces the list with the stored spottings; unsaved ones drop out.
     void Reload();
-    void Save(const std::shared_ptr<Spotting>& spotting);
+    // False when the database could not store the spotting: it is then not
+    // marked saved and no request is sent (it stays in the list).
+    bool Save(const std::shared_ptr<Spotting>& spotting);
+    // Deletes the recording only when it lies inside the documents folder.
     void Delete(const std::shared_ptr<Spotting>& spotting);
     // Into the list only: nothing stored, nothing sent.
     void AddToList(std::shared_ptr<Spotting> spotting);

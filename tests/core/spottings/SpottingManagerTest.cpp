@@ -248,6 +248,60 @@ TEST_F(SpottingManagerTest, DeletingANeverStoredSpottingTouchesNoOtherRow) {
     EXPECT_EQ(RequestTo(kDeletePath).Param("server"), "");
 }
 
+TEST_F(SpottingManagerTest, AFailedSaveIsReportedAndTheSpottingIsNeitherMarkedNorSent) {
+    auto& manager = SpottingManager::Instance();
+    {
+        SQLiteConnection other(documents.Path() / SpottingDatabase::kFileName);
+        other.Execute("DROP TABLE \"Spotting\"");
+    }
+    auto spotting = NewSpotting();
+
+    testing::internal::CaptureStderr();
+    const bool saved = manager.Save(spotting);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(spotting->Saved());
+    EXPECT_EQ(spotting->Id(), 0);
+    // A request would have been started before Save returned; give it time to arrive.
+    MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(service.Requests().empty());
+
+    SpottingDatabase::Instance().CreateMissingTables();
+    EXPECT_TRUE(manager.Save(spotting));
+    EXPECT_TRUE(spotting->Saved());
+    EXPECT_EQ(manager.Spottings()->Items(), SpottingList::ItemList{spotting});
+    Request(1);
+}
+
+TEST_F(SpottingManagerTest, DeletingKeepsARecordingOutsideTheDocumentsFolder) {
+    auto& manager = SpottingManager::Instance();
+    const fs::path elsewhere = documents.Path().string() + "-elsewhere";  // a sibling of the documents folder
+    fs::create_directory(elsewhere);
+    const fs::path outside = elsewhere / "theirs.m4a";
+    std::ofstream(outside) << "not ours";
+    fs::create_directory_symlink(elsewhere, documents.Path() / "link");
+    const std::string paths[] = {
+        outside.string(),
+        (documents.Path() / ".." / elsewhere.filename() / "theirs.m4a").string(),
+        (documents.Path() / "link" / "theirs.m4a").string(),
+    };
+    for (const auto& path : paths) {
+        auto spotting = std::make_shared<Spotting>("name", "theirs", "robin", path);
+        manager.Save(spotting);
+
+        testing::internal::CaptureStderr();
+        manager.Delete(spotting);
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(fs::exists(outside)) << path;
+        EXPECT_NE(log.find(SpottingManager::kOutsideRecordingLogText), std::string::npos) << path;
+        EXPECT_EQ(StoredRows(""), 0) << path;
+    }
+    Request(6);
+    fs::remove_all(elsewhere);
+}
+
 TEST_F(SpottingManagerTest, FindByIdGivesTheFirstInListOrder) {
     auto& manager = SpottingManager::Instance();
     auto first = NewSpotting("first"), second = NewSpotting("second");
