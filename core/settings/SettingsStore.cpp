@@ -1,5 +1,6 @@
 #include "core/settings/SettingsStore.h"
 
+#include "core/support/JsonText.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -26,24 +27,32 @@ namespace {
 std::mutex instanceMutex;
 std::unique_ptr<SettingsStore> instance;
 
+// A member that is not text (a number, say, from an edit by hand) is read as
+// its JSON text rather than costing the whole file.
 std::optional<std::string> OptionalText(const json& object, const char* member) {
     const auto it = object.find(member);
     if (it == object.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw std::invalid_argument(std::string("member ") + member + " is not a text");
-    return it->get<std::string>();
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::vector<SettingEntry> EntriesFromJson(const json& list) {
-    if (!list.is_array()) throw std::invalid_argument("the settings are not a list");
+struct ReadEntries {
     std::vector<SettingEntry> entries;
+    std::size_t skipped = 0;  // items that are not a setting: no object, or no key
+};
+
+ReadEntries EntriesFromJson(const json& list) {
+    ReadEntries read;
     for (const auto& item : list) {
-        if (!item.is_object()) throw std::invalid_argument("a setting is not an object");
-        auto key = OptionalText(item, SettingsStore::kKeyMember);
-        if (!key) throw std::invalid_argument("a setting has no key");
-        entries.push_back({std::move(*key), OptionalText(item, SettingsStore::kValueMember),
-                           OptionalText(item, SettingsStore::kExtraMember)});
+        auto key = item.is_object() ? OptionalText(item, SettingsStore::kKeyMember) : std::nullopt;
+        if (!key) {
+            ++read.skipped;
+            continue;
+        }
+        read.entries.push_back({std::move(*key), OptionalText(item, SettingsStore::kValueMember),
+                                OptionalText(item, SettingsStore::kExtraMember)});
     }
-    return entries;
+    return read;
 }
 
 json TextOrNull(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
@@ -115,16 +124,24 @@ int SettingsStore::GetInt(std::string_view key) const {
 
 void SettingsStore::SetValue(std::string_view key, std::optional<std::string> value) {
     std::lock_guard lock(mutex_);
-    bool found = false;
+    SetLocked(key, std::move(value));
+    SaveLocked();
+}
+
+void SettingsStore::SetValues(std::vector<std::pair<std::string, std::optional<std::string>>> values) {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, value] : values) SetLocked(key, std::move(value));
+    SaveLocked();
+}
+
+void SettingsStore::SetLocked(std::string_view key, std::optional<std::string> value) {
     for (auto& entry : entries_) {
         if (entry.Key == key) {
             entry.Value = std::move(value);
-            found = true;
-            break;
+            return;
         }
     }
-    if (!found) entries_.push_back({std::string(key), std::move(value), std::nullopt});
-    SaveLocked();
+    entries_.push_back({std::string(key), std::move(value), std::nullopt});
 }
 
 void SettingsStore::SetInt(std::string_view key, int value) { SetValue(key, std::to_string(value)); }
@@ -171,17 +188,28 @@ void SettingsStore::Load() {
         text = content.str();
     }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;  // empty: nothing was stored
+    // The reasons logged quote no byte of the file: it may hold anything.
+    json list;
     try {
-        const json list = json::parse(text);
-        if (list.is_null()) return;
-        entries_ = EntriesFromJson(list);
-    } catch (const std::exception& e) {
-        entries_.clear();
-        MoveAsideLocked(e.what());
+        // Bounded in depth: a value that is not text is turned back into text below.
+        list = JsonText::Parse(text);
+    } catch (const std::exception&) {
+        MoveAsideLocked("it is not JSON, or nests too deep");
+        return;
     }
+    if (list.is_null()) return;
+    if (!list.is_array()) {
+        MoveAsideLocked("it does not hold a list");
+        return;
+    }
+    auto read = EntriesFromJson(list);
+    entries_ = std::move(read.entries);
+    // The next save would drop the items that are no setting: keep the file as it is.
+    if (read.skipped != 0)
+        CopyAsideLocked(std::to_string(read.skipped) + " of its items are no setting and were left out");
 }
 
-void SettingsStore::MoveAsideLocked(const std::string& reason) {
+fs::path SettingsStore::AsidePathLocked() const {
     fs::path aside = path_;
     aside += kUnreadableSuffix;
     std::error_code ec;
@@ -189,12 +217,30 @@ void SettingsStore::MoveAsideLocked(const std::string& reason) {
         aside = path_;
         aside += std::string(kUnreadableSuffix) + "-" + std::to_string(n);
     }
+    return aside;
+}
+
+void SettingsStore::MoveAsideLocked(const std::string& reason) {
+    const fs::path aside = AsidePathLocked();
+    std::error_code ec;
     fs::rename(path_, aside, ec);
     if (ec)
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + ") and could not be moved aside: " +
                           ec.message());
     else
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + "); kept as " + aside.string());
+}
+
+void SettingsStore::CopyAsideLocked(const std::string& reason) {
+    const fs::path aside = AsidePathLocked();
+    std::error_code ec;
+    fs::copy_file(path_, aside, ec);
+    if (ec)
+        platform::LogLine("SettingsStore: the settings file is read in part (" + reason + ") and could not be copied: " +
+                          ec.message());
+    else
+        platform::LogLine("SettingsStore: the settings file is read in part (" + reason + "); a copy is kept as " +
+                          aside.string());
 }
 
 }  // namespace core

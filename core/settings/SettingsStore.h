@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -19,7 +20,8 @@ class SettingsStore {
 public:
     static constexpr const char* kFileName = "Settings.json";
     // An unreadable settings file is moved aside under this suffix (then -2,
-    // -3, ...) so the next change does not overwrite what it held.
+    // -3, ...) so the next change does not overwrite what it held; a file
+    // read in part (items that are no setting left out) is copied there.
     static constexpr const char* kUnreadableSuffix = ".unreadable";
     static constexpr const char* kKeyMember = "Key";
     static constexpr const char* kValueMember = "Value";
@@ -42,17 +44,24 @@ public:
     // new value stays in memory either way.
     void SetValue(std::string_view key, std::optional<std::string> value);
     void SetInt(std::string_view key, int value);
+    // Several SetValue in order, with one rewrite of the file for them all.
+    void SetValues(std::vector<std::pair<std::string, std::optional<std::string>>> values);
 
     // Rewrites the file atomically (a temporary file beside it, then a rename).
     void Save();
     // Refills the entries from the file; a missing or unreadable one gives none.
+    // A value that is not text reads as its JSON text; an item that is no
+    // setting (not an object, or without a key) is left out and the rest kept.
     void Load();
 
 private:
     SettingsStore();
 
+    void SetLocked(std::string_view key, std::optional<std::string> value);
     void SaveLocked();
+    std::filesystem::path AsidePathLocked() const;
     void MoveAsideLocked(const std::string& reason);
+    void CopyAsideLocked(const std::string& reason);
 
     mutable std::mutex mutex_;
     std::filesystem::path path_;

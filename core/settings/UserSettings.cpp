@@ -46,17 +46,17 @@ void UserSettings::Save() {
     const auto date = storedDate_;
     lock.unlock();
 
-    auto& store = SettingsStore::Instance();
-    store.SetValue(kUserNameKey, userName);
-    store.SetValue(kEmailKey, email);
-    store.SetValue(kUserKeyKey, userKey);
-    store.SetInt(kStoredNumberAKey, a);
-    store.SetInt(kStoredNumberBKey, b);
-    store.SetValue(kUniqueIdKey, uniqueId);
-    store.SetInt(kStoredNumberCKey, c);
-    store.SetValue(kStoredDateKey, DateCulture::FormatGeneral(date));
-    store.SetInt(kAgeKey, age);
-    store.SetInt(kGenderKey, gender);
+    // One rewrite of the file for all ten, in the order they have always had.
+    SettingsStore::Instance().SetValues({{kUserNameKey, userName},
+                                         {kEmailKey, email},
+                                         {kUserKeyKey, userKey},
+                                         {kStoredNumberAKey, std::to_string(a)},
+                                         {kStoredNumberBKey, std::to_string(b)},
+                                         {kUniqueIdKey, uniqueId},
+                                         {kStoredNumberCKey, std::to_string(c)},
+                                         {kStoredDateKey, DateCulture::FormatGeneral(date)},
+                                         {kAgeKey, std::to_string(age)},
+                                         {kGenderKey, std::to_string(gender)}});
 }
 
 void UserSettings::Load() {

@@ -125,6 +125,64 @@ TEST_F(SettingsStoreTest, UnreadableFilesGiveAnEmptyStoreAndAreKeptAside) {
     }
 }
 
+TEST_F(SettingsStoreTest, AValueThatIsNotTextIsReadAsItsJsonTextAndTheRestKept) {
+    const std::string content = R"([{"Key": "UserName", "Value": "Ann"}, {"Key": "Age", "Value": 42},
+        {"Key": "Flags", "Value": {"a": [1, true]}, "Extra": false}, {"Key": "UniqueId", "Value": "id-1"}])";
+    Write(File(), content);
+
+    auto& store = Reopen();
+
+    const std::vector<SettingEntry> expected = {{"UserName", "Ann", std::nullopt},
+                                                {"Age", "42", std::nullopt},
+                                                {"Flags", R"({"a":[1,true]})", "false"},
+                                                {"UniqueId", "id-1", std::nullopt}};
+    EXPECT_EQ(store.Entries(), expected);
+    EXPECT_EQ(store.GetInt("Age"), 42);
+    EXPECT_FALSE(fs::exists(Aside()));
+    EXPECT_EQ(Read(File()), content);
+}
+
+TEST_F(SettingsStoreTest, ItemsThatAreNoSettingAreLeftOutAndTheFileCopiedAside) {
+    const std::string content = R"([{"Key": "UniqueId", "Value": "id-1"}, 7, {"Value": "no key"}, {"Key": null},
+        {"Key": "UserName", "Value": "Ann"}])";
+    Write(File(), content);
+
+    auto& store = Reopen();
+
+    EXPECT_EQ(store.Entries(),
+              (std::vector<SettingEntry>{{"UniqueId", "id-1", std::nullopt}, {"UserName", "Ann", std::nullopt}}));
+    EXPECT_EQ(Read(Aside()), content);
+    EXPECT_EQ(Read(File()), content);  // until the next change
+}
+
+TEST_F(SettingsStoreTest, TheLineForAnUnreadableFileQuotesNoneOfIt) {
+    const std::string deep = std::string(100, '[') + R"("SECRET-WORD")" + std::string(100, ']');
+    for (const std::string& content : {std::string("{ SECRET-WORD"), std::string(R"(["SECRET-WORD)"),
+                                       std::string(R"({"Key": "SECRET-WORD"})"), deep}) {
+        fs::remove(Aside());
+        Write(File(), content);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Reopen().Entries().empty()) << content;
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("unreadable"), std::string::npos) << log;
+        EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+        EXPECT_EQ(Read(Aside()), content);
+    }
+}
+
+TEST_F(SettingsStoreTest, SetValuesChangesSeveralInOrder) {
+    auto& store = SettingsStore::Instance();
+    store.SetValue("b", "1");
+
+    store.SetValues({{"a", "2"}, {"b", "3"}, {"c", std::nullopt}, {"a", "4"}});
+
+    const std::vector<SettingEntry> expected = {
+        {"b", "3", std::nullopt}, {"a", "4", std::nullopt}, {"c", std::nullopt, std::nullopt}};
+    EXPECT_EQ(store.Entries(), expected);
+    EXPECT_EQ(Reopen().Entries(), expected);
+    EXPECT_FALSE(fs::exists(File().string() + ".tmp"));
+}
+
 TEST_F(SettingsStoreTest, AnEarlierKeptFileIsNotOverwritten) {
     Write(Aside(), "first");
     Write(File(), "second");
