@@ -1,5 +1,5 @@
 // The delegate's launch sequence alone, in process, with the shipped catalogue:
-// a first launch (catalogue read, thumbnails built, installation id created
+// a first launch (catalogue read, thumbnails started, installation id created
 // and saved) and a later one (id read back). The process benchmark in
 // startup_bench covers the same sequence from process start to the first screen.
 #include "app/AppDelegate.h"
@@ -55,6 +55,11 @@ void Launch(benchmark::State& state, bool firstLaunch) {
         app::AppDelegate delegate;
         delegate.FinishedLaunching(qApp, {});
         benchmark::DoNotOptimize(app::AppDelegate::Thumbnails());
+        state.PauseTiming();
+        // The thumbnails are made on the worker pool after the launch returns:
+        // the next launch starts once they are done.
+        app::AppDelegate::Thumbnails()->Items();
+        state.ResumeTiming();
     }
     const auto catalogue = app::AppDelegate::Catalogue();
     state.counters["birds"] = catalogue ? static_cast<double>(catalogue->Birds().size()) : 0.0;

@@ -1,10 +1,12 @@
 #include "core/pictures/BirdThumbnailStore.h"
 
 #include "core/catalogue/BirdDatabase.h"
+#include "core/pictures/ThumbnailBatch.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -32,19 +34,25 @@ void BirdThumbnailStore::ResetForTest() {
     if (BirdThumbnailStore* old = instance.exchange(nullptr)) retired.emplace_back(old);
 }
 
-BirdThumbnailList BirdThumbnailStore::Build(const BirdCollection& catalogue) {
-    BirdThumbnailList list;
+BirdThumbnailList BirdThumbnailStore::Start(const BirdCollection& catalogue) {
     const BirdList& birds = catalogue.Birds();
-    list.Items().reserve(birds.size());
+    std::vector<ThumbnailBatch::Source> sources;
+    sources.reserve(birds.size());
     for (const BirdPtr& bird : birds) {
         const auto& images = bird->Images();
         std::optional<std::string> fileName;
         if (images && !images->empty()) fileName = images->front().FileName;
-        list.Items().emplace_back(bird->Key(), fileName);
+        sources.push_back({bird->Key(), std::move(fileName)});
     }
+    return BirdThumbnailList(ThumbnailBatch::Start(std::move(sources)));
+}
+
+BirdThumbnailList BirdThumbnailStore::Build(const BirdCollection& catalogue) {
+    BirdThumbnailList list = Start(catalogue);
+    std::as_const(list).Items();  // waits without taking a copy
     return list;
 }
 
-BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Build(BirdDatabase::Instance().Collection)) {}
+BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Start(BirdDatabase::Instance().Collection)) {}
 
 }  // namespace core

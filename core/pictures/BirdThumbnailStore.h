@@ -6,18 +6,22 @@
 namespace core {
 
 // One thumbnail per catalogue bird, built once on first use of Instance and
-// read-only afterwards.
+// read-only afterwards. The thumbnails are made on the worker pool: Instance
+// returns once they are started, and whoever reads the list before they are
+// all made waits for them.
 class BirdThumbnailStore {
 public:
-    // Builds the thumbnails on the first call (once, even when threads race; the
-    // others wait). An error reading the catalogue reaches that caller and the
-    // next call tries again.
+    // Starts the thumbnails on the first call (once, even when threads race; the
+    // others wait for the start). An error reading the catalogue reaches that
+    // caller and the next call tries again.
     static BirdThumbnailStore& Instance();
 
     const BirdThumbnailList Thumbnails;
 
-    // One thumbnail per bird of the catalogue, in its order: what the store holds
-    // for the shipped catalogue.
+    // One thumbnail per bird of the catalogue, in its order, being made when it
+    // returns: what the store holds for the shipped catalogue.
+    static BirdThumbnailList Start(const BirdCollection& catalogue);
+    // The same, made before it returns.
     static BirdThumbnailList Build(const BirdCollection& catalogue);
 
     // Test only: the next Instance() builds again. References handed out before

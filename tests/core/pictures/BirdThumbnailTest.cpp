@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,6 +118,46 @@ TEST_F(BirdThumbnailTest, StoreIsBuiltOnceForEveryThreadAndNeverRebuilt) {
     fs::remove_all(resources / "Pictures");
     EXPECT_EQ(&BirdThumbnailStore::Instance(), seen[0]);
     EXPECT_EQ(BirdThumbnailStore::Instance().Thumbnails.FindImage("lark"), first);
+}
+
+// The thumbnails are made on the worker pool: the store hands out the list at
+// once, and a reader waits until the last thumbnail is made. A FIFO stands in
+// for a picture file that takes long to read.
+TEST_F(BirdThumbnailTest, TheStoreDoesNotWaitForItsThumbnailsButReadersDo) {
+    const fs::path slow = resources / "Pictures/slow.png";
+    ASSERT_EQ(::mkfifo(slow.c_str(), 0600), 0);
+    const auto entry = [](const char* file) { return nlohmann::json::array({{{"FileName", file}}}); };
+    const nlohmann::json birds = nlohmann::json::array({
+        {{"Key", "lark"}, {"Images", entry("Pictures/lark.png")}},
+        {{"Key", "slow"}, {"Images", entry("Pictures/slow.png")}},
+        {{"Key", "blue"}, {"Images", entry("Pictures/blue.png")}},
+    });
+    std::ofstream(resources / core::BirdDatabase::kCatalogueFile) << nlohmann::json{{"Birds", birds}}.dump();
+    core::BirdDatabase::ResetForTest();
+
+    std::ifstream red(resources / "Pictures/red.png", std::ios::binary);
+    const std::string picture{std::istreambuf_iterator<char>(red), {}};
+    const auto feed = [&] { std::ofstream(slow, std::ios::binary) << picture; };  // opens once it is read
+
+    auto store = std::async(std::launch::async, [] { return &BirdThumbnailStore::Instance(); });
+    if (store.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        feed();
+        store.get();
+        FAIL() << "the store waited for its thumbnails";
+    }
+    const auto& list = store.get()->Thumbnails;
+    EXPECT_FALSE(list.IsComplete());
+    auto seen = std::async(std::launch::async, [&list] { return list.FindImage("slow"); });
+    EXPECT_EQ(seen.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "a reader got the list before its last thumbnail was made";
+    feed();
+
+    const ImagePtr image = seen.get();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), 194);
+    EXPECT_EQ(image->PixelAt(100, 100), kRed);
+    EXPECT_TRUE(list.IsComplete());
+    EXPECT_EQ(list.FindImage("blue")->PixelAt(100, 100), kBlue);
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+#include "core/pictures/ThumbnailBatch.h"
+
+#include "platform/Files.h"
+#include "platform/dispatch/ThreadPool.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace core {
+
+namespace {
+
+// Exit must not destroy what picture decoding uses while a worker decodes:
+// at exit, workers stop starting thumbnails and exit waits for the ones being
+// made. The hook is registered after a picture was decoded on the calling
+// thread, so that whatever decoding sets up process-wide exists before it and
+// is therefore destroyed after it has run.
+struct ExitGuard {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::size_t making = 0;
+    bool exiting = false;
+};
+
+ExitGuard& Guard() {
+    static auto* guard = new ExitGuard();  // used during exit, never destroyed
+    return *guard;
+}
+
+bool EnterMaking() {
+    ExitGuard& guard = Guard();
+    std::lock_guard lock(guard.mutex);
+    if (guard.exiting) return false;
+    ++guard.making;
+    return true;
+}
+
+void LeaveMaking() {
+    ExitGuard& guard = Guard();
+    std::lock_guard lock(guard.mutex);
+    if (--guard.making == 0) guard.idle.notify_all();
+}
+
+void StopAtExit() {
+    ExitGuard& guard = Guard();
+    std::unique_lock lock(guard.mutex);
+    guard.exiting = true;
+    guard.idle.wait(lock, [&] { return guard.making == 0; });
+}
+
+void RegisterExitHook() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(StopAtExit); });
+}
+
+}  // namespace
+
+ThumbnailBatch::ThumbnailBatch(std::vector<Source> sources) : sources_(std::move(sources)), items_(sources_.size()) {
+    // Resolved now: the resources folder may change before a worker gets to it.
+    for (Source& source : sources_) {
+        if (source.pictureFileName)
+            source.pictureFileName = platform::Files::Resource(*source.pictureFileName).string();
+    }
+    order_.reserve(sources_.size());
+    for (std::size_t i = 0; i < sources_.size(); ++i) order_.push_back(i);
+}
+
+std::shared_ptr<ThumbnailBatch> ThumbnailBatch::Start(std::vector<Source> sources) {
+    auto batch = std::make_shared<ThumbnailBatch>(std::move(sources));
+    const auto& all = batch->sources_;
+    const auto first = std::find_if(all.begin(), all.end(), [](const Source& s) { return s.pictureFileName.has_value(); });
+    std::optional<std::size_t> mine;
+    if (first != all.end()) {
+        mine = static_cast<std::size_t>(first - all.begin());
+        batch->order_.erase(batch->order_.begin() + static_cast<std::ptrdiff_t>(*mine));
+    }
+    const std::size_t workers = std::min(kWorkers, batch->order_.size());
+    for (std::size_t i = 0; i < workers; ++i)
+        platform::dispatch::ThreadPool::Shared().Post([batch] {
+            while (batch->MakeNext()) {
+            }
+        });
+    if (mine) {
+        batch->Make(*mine);
+        RegisterExitHook();
+    }
+    return batch;
+}
+
+bool ThumbnailBatch::MakeNext() {
+    const std::size_t claimed = next_.fetch_add(1, std::memory_order_relaxed);
+    if (claimed >= order_.size()) return false;
+    Make(order_[claimed]);
+    return true;
+}
+
+void ThumbnailBatch::Make(std::size_t index) {
+    if (EnterMaking()) {
+        items_[index] = BirdThumbnail(sources_[index].key, sources_[index].pictureFileName);
+        LeaveMaking();
+    } else {
+        items_[index] = BirdThumbnail(sources_[index].key, std::nullopt);  // exiting: no picture
+    }
+    std::lock_guard lock(mutex_);
+    if (++made_ == items_.size()) finished_.notify_all();
+}
+
+void ThumbnailBatch::Wait() {
+    while (MakeNext()) {
+    }
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return made_ == items_.size(); });
+}
+
+bool ThumbnailBatch::Done() const {
+    std::lock_guard lock(mutex_);
+    return made_ == items_.size();
+}
+
+}  // namespace core

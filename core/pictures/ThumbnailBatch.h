@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/pictures/BirdThumbnail.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Thumbnails made on the worker pool, several at a time, in place of one after
+// the other on the caller's thread. Readers wait for the whole batch; a reader
+// that comes early makes the thumbnails no worker has started yet, so waiting
+// never depends on a free worker.
+class ThumbnailBatch {
+public:
+    // What one thumbnail is made from: the bird's key and its picture file
+    // (relative to the resources folder), when it has one.
+    struct Source {
+        std::optional<std::string> key;
+        std::optional<std::string> pictureFileName;
+    };
+
+    // At most this many workers make one batch's thumbnails.
+    static constexpr std::size_t kWorkers = 4;
+
+    // Starts making one thumbnail per source, in that order, and returns before
+    // they are done. The first thumbnail with a picture is made on the calling
+    // thread: see the exit hook in the source.
+    static std::shared_ptr<ThumbnailBatch> Start(std::vector<Source> sources);
+
+    // Returns once every thumbnail is made.
+    void Wait();
+    bool Done() const;
+
+    // Every thumbnail, in source order; call after Wait.
+    const std::vector<BirdThumbnail>& Items() const { return items_; }
+
+    explicit ThumbnailBatch(std::vector<Source> sources);
+    ThumbnailBatch(const ThumbnailBatch&) = delete;
+    ThumbnailBatch& operator=(const ThumbnailBatch&) = delete;
+
+private:
+    void Make(std::size_t index);
+    // Makes the next thumbnail nobody has claimed; false when none is left.
+    bool MakeNext();
+
+    std::vector<Source> sources_;
+    std::vector<BirdThumbnail> items_;
+    std::vector<std::size_t> order_;  // indices the workers claim, in order
+    std::atomic<std::size_t> next_{0};
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    std::size_t made_ = 0;
+};
+
+}  // namespace core
