@@ -1,0 +1,338 @@
+#include "RecognitionServer.h"
+#include "ReferenceLibrary.h"
+#include "ServiceStore.h"
+
+#include "core/catalogue/BirdDatabase.h"
+#include "core/settings/SettingsStore.h"
+#include "core/settings/UserSettings.h"
+#include "core/spottings/Spotting.h"
+#include "core/spottings/SpottingManager.h"
+#include "core/support/Base64.h"
+#include "core/support/CompositeFormat.h"
+#include "core/support/HashHelper.h"
+#include "core/web/ServerStatusService.h"
+#include "platform/Bundle.h"
+#include "platform/Files.h"
+#include "platform/LaunchOptions.h"
+#include "platform/Platform.h"
+#include "platform/dispatch/Wait.h"
+#include "recognition/RecognitionState.h"
+#include "support/AudioFiles.h"
+#include "support/SongClip.h"
+#include "support/TempDocumentsFolder.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace recognition_service {
+namespace {
+
+using core::CompositeFormat;
+using core::SpottingManager;
+using platform::dispatch::Wait;
+using recognition::RecognitionState;
+
+constexpr const char* kInstallation = "0f1e2d3c-install+id";
+constexpr const char* kUserKey = "user key&1";
+constexpr const char* kEmail = "amsel+test@example.org";
+constexpr const char* kSession = "2024-05-01 10:00:00";
+constexpr const char* kTime = "2024-05-01 10:01:00";
+
+std::filesystem::path SongOf(const std::string& key) {
+    const auto bird = core::BirdDatabase::Instance().GetBird(key);
+    return platform::Files::Resource(*bird->Sounds()->front().FileName);
+}
+
+// The format with each {n} replaced by argument n, escaped as the app escapes it.
+std::string Target(const std::string& format, const std::vector<std::string>& arguments) {
+    std::string target = "/" + format;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string place = "{" + std::to_string(i) + "}";
+        target.replace(target.find(place), place.size(), CompositeFormat::EscapeQueryValue(arguments[i]));
+    }
+    return target;
+}
+
+std::string RecognitionTarget(const std::string& signature, const std::string& latitude = "48.2") {
+    return Target(RecognitionState::kRecognitionFormat,
+                  {latitude, "11.6", RecognitionState::kClientText, kSession, "3", "0", kInstallation, "1.0.0",
+                   RecognitionState::kChannelText, signature});
+}
+std::string RecognitionSignature() {
+    return core::HashHelper::ShortHash(std::string(kSession) + kInstallation + RecognitionState::kChannelText);
+}
+
+std::string ReportTarget(const std::string& signature, const std::string& chosen = "True") {
+    return Target(std::string(RecognitionState::kReportPath) + RecognitionState::kReportQuery,
+                  {kInstallation, kEmail, "", "3", "Blackbird", "2", chosen, signature});
+}
+std::string ReportSignature() {
+    return core::HashHelper::ShortHash(CompositeFormat::EscapeQueryValue(kInstallation) + kEmail);
+}
+
+std::string SaveTarget(const std::string& signature) {
+    return Target(std::string(SpottingManager::kSavePath) + SpottingManager::kSaveQuery,
+                  {kUserKey, kEmail, kInstallation, "7", "by the pond", "common_blackbird", "", kTime, signature});
+}
+std::string SaveSignature() { return core::HashHelper::ShortHash(std::string(kUserKey) + kInstallation + "7" + kTime); }
+
+std::string DeleteTarget(const std::string& signature) {
+    return Target(std::string(SpottingManager::kDeletePath) + SpottingManager::kDeleteQuery,
+                  {kUserKey, kEmail, kInstallation, "1", kTime, signature});
+}
+std::string DeleteSignature() { return core::HashHelper::ShortHash(std::string(kUserKey) + kInstallation + kTime); }
+
+std::string SamplesTarget() {
+    return Target(std::string(RecognitionState::kSamplesPath) + RecognitionState::kSamplesQuery,
+                  {"48.2", "11.6", RecognitionState::kClientText, "3", "0", kInstallation, "1.0.0",
+                   RecognitionState::kChannelText});
+}
+
+// A signature made with a key other than the one in Info.json.
+std::string ForeignSignature(const std::string& text) {
+    return core::HashHelper::Md5Hex(text + "not-the-signing-key").substr(0, 6);
+}
+
+std::string JsonString(const std::string& text) { return "\"" + text + "\""; }
+
+// The service on a free port with its SQLite file in a fresh folder, and the
+// app pointed at it as `--service` points it. The catalogue's fingerprints are
+// made once per test program.
+class RecognitionServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { library_ = new ReferenceLibrary(ReferenceLibrary::LoadCatalogue()); }
+    static void TearDownTestSuite() {
+        delete library_;
+        library_ = nullptr;
+    }
+
+    RecognitionServiceTest() {
+        ResetApp();
+        Start();
+        auto& settings = core::UserSettings::Instance();
+        settings.SetUserKey(kUserKey);
+        settings.SetEmail(kEmail);
+        settings.SetUniqueId(kInstallation);
+    }
+    ~RecognitionServiceTest() override {
+        Stop();
+        ResetApp();
+        platform::LaunchOptions::SetCurrent({});
+        platform::Platform::Instance().Reset();
+    }
+
+    static void ResetApp() {
+        RecognitionState::ResetForTest();
+        core::UserSettings::ResetForTest();
+        core::SettingsStore::ResetForTest();
+    }
+
+    void Start() {
+        store_ = std::make_unique<ServiceStore>(documents_.Path() / "service.sqlite");
+        server_ = std::make_unique<RecognitionServer>(*library_, *store_);
+        server_->SetLogging(false);
+        port_ = server_->Bind(0);
+        thread_ = std::thread([server = server_.get()] { server->Run(); });
+        platform::LaunchOptions options;
+        options.service = "http://127.0.0.1:" + std::to_string(port_) + "/";
+        platform::LaunchOptions::SetCurrent(options);
+        platform::Platform::Instance().Install(platform::Bundle::CreateDefault());
+    }
+    void Stop() {
+        server_->Stop();
+        thread_.join();
+        server_.reset();
+        store_.reset();
+    }
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    httplib::Result Get(const std::string& target) { return httplib::Client("127.0.0.1", port_).Get(target.c_str()); }
+    httplib::Result Post(const std::string& target, const std::string& body) {
+        return httplib::Client("127.0.0.1", port_).Post(target.c_str(), body, "application/json");
+    }
+
+    static ReferenceLibrary* library_;
+    TempDocumentsFolder documents_;
+    std::unique_ptr<ServiceStore> store_;
+    std::unique_ptr<RecognitionServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+    RecognitionState& state_ = RecognitionState::Instance();
+};
+
+ReferenceLibrary* RecognitionServiceTest::library_ = nullptr;
+
+// Requests whose answers do not depend on the catalogue's songs: no fingerprints needed.
+class ServiceRequestTest : public RecognitionServiceTest {
+protected:
+    static void SetUpTestSuite() { library_ = new ReferenceLibrary({}); }
+};
+
+TEST_F(RecognitionServiceTest, ACatalogueSongRecordedAsTheAppRecordsItIsRecognisedAsItsBird) {
+    // From the song's start, and from the middle of a loop, as a recording slot may begin.
+    const struct {
+        const char* bird;
+        double offset;
+    } cases[] = {{"european_robin", 0.0}, {"tawny_owl", 2.7}};
+    for (const auto& c : cases) {
+        const std::string upload = core::Base64::Encode(SongClip::Aac(SongOf(c.bird), 12.0, c.offset));
+
+        EXPECT_TRUE(Wait(state_.RequestRecognition(upload, 48.2, 11.6, 3, kInstallation, kSession))) << c.bird;
+
+        const auto result = state_.Result();
+        ASSERT_TRUE(result->BestMatch()) << c.bird;
+        EXPECT_EQ(result->BestMatch()->BirdKey(), c.bird);
+        EXPECT_TRUE(result->Success());
+        EXPECT_GT(result->BestMatch()->Match(), 0.8F);
+        ASSERT_GT(result->Matches()->size(), 1U);
+        EXPECT_LT((*result->Matches())[1]->Match(), result->BestMatch()->Match());
+    }
+    EXPECT_EQ(store_->Count().recognitions, 2);
+}
+
+TEST_F(RecognitionServiceTest, SoundThatIsNoCatalogueSongIsNotRecognised) {
+    const auto tone = documents_.Path() / "tone.ogg";
+    AudioFiles::WriteOggTone(tone, std::chrono::seconds(12));
+    const std::vector<std::string> uploads = {core::Base64::Encode(SongClip::Aac(tone, 12.0)),
+                                              core::Base64::Encode(SongClip::Aac(std::vector<int16_t>(12 * 16000)))};
+    const auto before = state_.Result();
+    for (const auto& upload : uploads) {
+        EXPECT_FALSE(Wait(state_.RequestRecognition(upload, 48.2, 11.6, 3, kInstallation, kSession)));
+        EXPECT_EQ(state_.Result(), before);
+        EXPECT_NE(state_.LastResponse()->find("\"Success\":false"), std::string::npos) << *state_.LastResponse();
+    }
+}
+
+TEST_F(RecognitionServiceTest, RawSamplesOfASongNameItsBirdAndSilenceNamesNone) {
+    const auto samples = SongClip::Samples(SongOf("common_chaffinch"), 8.0, 0.5);
+    EXPECT_TRUE(Wait(state_.RequestRecognitionFromSamples(samples, 48.2, 11.6, 1, kInstallation)));
+    ASSERT_FALSE(state_.Result()->Matches()->empty());
+    EXPECT_EQ(state_.Result()->Matches()->front()->BirdKey(), "common_chaffinch");
+
+    EXPECT_FALSE(Wait(state_.RequestRecognitionFromSamples(std::vector<int16_t>(8 * 16000), 48.2, 11.6, 2, kInstallation)));
+    EXPECT_EQ(store_->Count().samplesRequests, 2);
+}
+
+TEST_F(ServiceRequestTest, AReportIsAcceptedAndTheStatusAddressAnswers) {
+    EXPECT_TRUE(Wait(state_.SendReport(kInstallation, "Song Thrush, Amsel ä & co", 2, true)));
+    EXPECT_TRUE(state_.ReportSent());
+    EXPECT_EQ(store_->Count().reports, 1);
+
+    const auto status = Wait(core::ServerStatusService::Instance().FetchText());
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Running"), std::string::npos);
+}
+
+TEST_F(ServiceRequestTest, ASpottingKeepsItsServerIdAcrossSavesAndRestartsUntilDeleted) {
+    auto spotting = std::make_shared<core::Spotting>("name", "by the pond & the oak", "common_blackbird", std::nullopt);
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    ASSERT_TRUE(spotting->ServerId());
+    const std::string id = *spotting->ServerId();
+    EXPECT_TRUE(spotting->Uploaded());
+
+    auto other = std::make_shared<core::Spotting>("name", "another", "eurasian_wren", std::nullopt);
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(other)));
+    EXPECT_NE(other->ServerId(), spotting->ServerId());
+
+    Restart();
+    spotting->SetDescription("by the pond");
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    EXPECT_EQ(spotting->ServerId(), id);
+    ASSERT_TRUE(store_->FindSpotting(id));
+    EXPECT_EQ(store_->FindSpotting(id)->description, "by the pond");
+    EXPECT_EQ(store_->FindSpotting(id)->userKey, kUserKey);
+
+    ASSERT_TRUE(Wait(SpottingManager::SendDeleteRequestAsync(spotting)));
+    EXPECT_FALSE(spotting->Uploaded());
+    Restart();
+    EXPECT_TRUE(store_->FindSpotting(id)->deleted);
+    EXPECT_FALSE(store_->FindSpotting(*other->ServerId())->deleted);
+
+    // A deleted id is never handed out again: saving the spotting anew gives it a new one.
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    EXPECT_NE(spotting->ServerId(), id);
+    EXPECT_NE(spotting->ServerId(), other->ServerId());
+}
+
+TEST_F(ServiceRequestTest, ARequestSignedWithAnotherKeyIsRefused) {
+    const struct {
+        const char* name;
+        std::string good, bad;
+        bool post;
+    } cases[] = {
+        {"recognition", RecognitionTarget(RecognitionSignature()),
+         RecognitionTarget(ForeignSignature(std::string(kSession) + kInstallation + RecognitionState::kChannelText)),
+         true},
+        {"report", ReportTarget(ReportSignature()),
+         ReportTarget(ForeignSignature(CompositeFormat::EscapeQueryValue(kInstallation) + kEmail)), false},
+        {"save", SaveTarget(SaveSignature()),
+         SaveTarget(ForeignSignature(std::string(kUserKey) + kInstallation + "7" + kTime)), false},
+        {"delete", DeleteTarget(DeleteSignature()),
+         DeleteTarget(ForeignSignature(std::string(kUserKey) + kInstallation + kTime)), false},
+    };
+    const std::string notAudio = JsonString(core::Base64::Encode("not a sound"));
+    for (const auto& c : cases) {
+        const auto refused = c.post ? Post(c.bad, notAudio) : Get(c.bad);
+        ASSERT_TRUE(refused) << c.name;
+        EXPECT_EQ(refused->status, 403) << c.name;
+        // Signed right, the same request gets past the check (a recognition then fails on its sound).
+        const auto passed = c.post ? Post(c.good, notAudio) : Get(c.good);
+        ASSERT_TRUE(passed) << c.name;
+        EXPECT_EQ(passed->status, c.post ? 422 : 200) << c.name;
+    }
+    EXPECT_EQ(store_->Count().reports, 1);
+}
+
+TEST_F(ServiceRequestTest, BadRequestsGetAClientErrorThatSaysWhy) {
+    const std::string clip = SongClip::Aac(SongOf("blue_tit"), 6.0);
+    const std::string signedTarget = RecognitionTarget(RecognitionSignature());
+    std::string withoutSession = signedTarget;
+    const auto session = withoutSession.find("&session=");
+    withoutSession.erase(session, withoutSession.find('&', session + 1) - session);
+    const struct {
+        const char* name;
+        std::string target;
+        std::string body;  // POST when given
+        int status;
+        const char* reason;
+    } cases[] = {
+        {"missing member", withoutSession, JsonString("QUJD"), 400, "session"},
+        {"latitude not a number", RecognitionTarget(RecognitionSignature(), "north"), JsonString("QUJD"), 400, "north"},
+        {"body not JSON", signedTarget, "QUJD", 400, "JSON"},
+        {"body not a JSON string", signedTarget, R"({"audio": "QUJD"})", 400, "string"},
+        {"bad Base64", signedTarget, JsonString("QUJ!"), 400, "Base64"},
+        {"Base64 cut short", signedTarget, JsonString("QUJ"), 400, "Base64"},
+        {"not a sound", signedTarget, JsonString(core::Base64::Encode("RIFF but not really")), 422, "decoded"},
+        {"sound cut in half", signedTarget, JsonString(core::Base64::Encode(clip.substr(0, clip.size() / 2))), 422,
+         "decoded"},
+        {"body too large", signedTarget, std::string(RecognitionServer::kMaxBodyBytes + 1, 'A'), 413, "large"},
+        {"flag not True or False", ReportTarget(ReportSignature(), "yes"), "", 400, "True or False"},
+        {"odd sample bytes", SamplesTarget(), JsonString(core::Base64::Encode("abc")), 400, "16-bit"},
+        {"too many samples", SamplesTarget(),
+         JsonString(core::Base64::Encode(std::string(std::size_t(RecognitionServer::kMaxSamplesSeconds * 16000 + 2) * 2, '\0'))),
+         413, "samples"},
+        {"unknown address", "/identify/now", "", 404, "no such"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = c.body.empty() ? Get(c.target) : Post(c.target, c.body);
+        ASSERT_TRUE(answer) << c.name << ": " << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->status, c.status) << c.name;
+        EXPECT_NE(answer->body.find(c.reason), std::string::npos) << c.name << ": " << answer->body;
+    }
+    // Still serving, and nothing refused was stored.
+    const auto status = Get("/status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200);
+    EXPECT_EQ(store_->Count().recognitions, 0);
+}
+
+}  // namespace
+}  // namespace recognition_service
