@@ -12,9 +12,8 @@ namespace {
 
 // Exit must not destroy what picture decoding uses while a worker decodes:
 // at exit, workers stop starting thumbnails and exit waits for the ones being
-// made. The hook is registered after a picture was decoded on the calling
-// thread, so that whatever decoding sets up process-wide exists before it and
-// is therefore destroyed after it has run.
+// made. The hook is registered once a thumbnail was made, so that whatever
+// decoding sets up process-wide exists before it and is destroyed after it.
 struct ExitGuard {
     std::mutex mutex;
     std::condition_variable idle;
@@ -61,36 +60,23 @@ ThumbnailBatch::ThumbnailBatch(std::vector<Source> sources) : sources_(std::move
         if (source.pictureFileName)
             source.pictureFileName = platform::Files::Resource(*source.pictureFileName).string();
     }
-    order_.reserve(sources_.size());
-    for (std::size_t i = 0; i < sources_.size(); ++i) order_.push_back(i);
 }
 
 std::shared_ptr<ThumbnailBatch> ThumbnailBatch::Start(std::vector<Source> sources) {
     auto batch = std::make_shared<ThumbnailBatch>(std::move(sources));
-    const auto& all = batch->sources_;
-    const auto first = std::find_if(all.begin(), all.end(), [](const Source& s) { return s.pictureFileName.has_value(); });
-    std::optional<std::size_t> mine;
-    if (first != all.end()) {
-        mine = static_cast<std::size_t>(first - all.begin());
-        batch->order_.erase(batch->order_.begin() + static_cast<std::ptrdiff_t>(*mine));
-    }
-    const std::size_t workers = std::min(kWorkers, batch->order_.size());
+    const std::size_t workers = std::min(kWorkers, batch->sources_.size());
     for (std::size_t i = 0; i < workers; ++i)
         platform::dispatch::ThreadPool::Shared().Post([batch] {
             while (batch->MakeNext()) {
             }
         });
-    if (mine) {
-        batch->Make(*mine);
-        RegisterExitHook();
-    }
     return batch;
 }
 
 bool ThumbnailBatch::MakeNext() {
     const std::size_t claimed = next_.fetch_add(1, std::memory_order_relaxed);
-    if (claimed >= order_.size()) return false;
-    Make(order_[claimed]);
+    if (claimed >= items_.size()) return false;
+    Make(claimed);
     return true;
 }
 
@@ -98,6 +84,7 @@ void ThumbnailBatch::Make(std::size_t index) {
     if (EnterMaking()) {
         items_[index] = BirdThumbnail(sources_[index].key, sources_[index].pictureFileName);
         LeaveMaking();
+        RegisterExitHook();
     } else {
         items_[index] = BirdThumbnail(sources_[index].key, std::nullopt);  // exiting: no picture
     }

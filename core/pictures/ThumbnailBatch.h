@@ -30,8 +30,7 @@ public:
     static constexpr std::size_t kWorkers = 4;
 
     // Starts making one thumbnail per source, in that order, and returns before
-    // they are done. The first thumbnail with a picture is made on the calling
-    // thread: see the exit hook in the source.
+    // they are done.
     static std::shared_ptr<ThumbnailBatch> Start(std::vector<Source> sources);
 
     // Returns once every thumbnail is made.
@@ -52,7 +51,6 @@ private:
 
     std::vector<Source> sources_;
     std::vector<BirdThumbnail> items_;
-    std::vector<std::size_t> order_;  // indices the workers claim, in order
     std::atomic<std::size_t> next_{0};
     mutable std::mutex mutex_;
     std::condition_variable finished_;
