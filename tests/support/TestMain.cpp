@@ -16,7 +16,10 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libgobject-2.0.so\n"
            "leak:libgstreamer-1.0.so\n"
            // A library that a GStreamer plugin pulls in leaks at load time.
-           "leak:libsrt-gnutls.so\n";
+           "leak:libsrt-gnutls.so\n"
+           // Fontconfig's caches, filled when a worker thread first draws text, live
+           // until exit; whether they are still reachable then depends on timing.
+           "leak:libfontconfig.so\n";
 }
 
 // Every test program runs with an offscreen Qt application on its main thread,
