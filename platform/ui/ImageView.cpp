@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/ui/ImageWidget.h"
+#include "platform/ui/ViewAnimation.h"
 
 namespace platform::ui {
 
@@ -49,6 +50,16 @@ void ImageView::StopAnimating() {
 }
 
 bool ImageView::IsAnimating() const { return image() && image()->IsAnimating(); }
+
+double ImageView::TransformRotation() const { return image() ? image()->TransformRotation() : 0; }
+
+void ImageView::SetTransformRotation(double radians) {
+    ImageWidget* w = image();
+    if (!w) return;
+    w->SetTransformRotation(radians);
+    ViewAnimation::Change(w, "transform", w->ShownTransformRotation(), radians,
+                          [w](const QVariant& shown) { w->ShowTransformRotation(shown.toDouble()); });
+}
 
 void ImageView::StartRotation(double radians, double seconds, double repeatCount) {
     if (auto* w = image()) w->StartRotation(radians, seconds, repeatCount);

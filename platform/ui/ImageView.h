@@ -10,7 +10,8 @@ namespace platform::ui {
 class ImageWidget;
 
 // Outlet wrapper for an image view (an ImageWidget in the layout): a picture,
-// a frame animation and a rotation about the centre.
+// a frame animation, a rotation transform and a rotation animation about the
+// centre.
 class ImageView : public View {
 public:
     static constexpr const char* kKind = "image view";
@@ -22,7 +23,8 @@ public:
     void SetImage(const graphics::ImagePtr& image);
 
     // Frame animation: the frames shown in turn, `seconds` per cycle of all
-    // frames, `count` cycles (0: endless); the picture returns when it stops.
+    // frames, `count` cycles (0: endless). When the cycles run out it stops
+    // on its last frame; StopAnimating shows the picture again.
     void SetAnimationImages(const std::vector<graphics::ImagePtr>& frames);
     std::size_t AnimationImageCount() const;
     void SetAnimationDuration(double seconds);
@@ -33,7 +35,12 @@ public:
     void StopAnimating();
     bool IsAnimating() const;
 
-    // Rotation about the centre by `radians` per `seconds`, `repeatCount`
+    // The view's transform, a rotation about its centre in radians; animated
+    // when set inside ViewAnimation::Animate.
+    double TransformRotation() const;
+    void SetTransformRotation(double radians);
+
+    // Rotation animation about the centre by `radians` per `seconds`, `repeatCount`
     // times (a count above the largest int is endless). A new call replaces
     // the running rotation.
     void StartRotation(double radians, double seconds, double repeatCount);

@@ -16,6 +16,7 @@ ImageWidget::ImageWidget(QWidget* parent) : QWidget(parent) {
 
 void ImageWidget::SetImage(const QImage& image) {
     image_ = image;
+    holdingLastFrame_ = false;
     update();
 }
 
@@ -34,12 +35,14 @@ void ImageWidget::StartAnimating() {
     const double cycle = frameCycleSeconds_ > 0 ? frameCycleSeconds_ : kDefaultFrameSeconds * frames_.size();
     frame_ = 0;
     cycles_ = 0;
+    holdingLastFrame_ = false;
     frameTimer_.start(std::max(1, static_cast<int>(std::lround(cycle * 1000 / frames_.size()))));
     update();
 }
 
 void ImageWidget::StopAnimating() {
     frameTimer_.stop();
+    holdingLastFrame_ = false;
     update();
 }
 
@@ -48,11 +51,19 @@ void ImageWidget::NextFrame() {
         update();
         return;
     }
+    if (frameRepeatCount_ > 0 && ++cycles_ >= frameRepeatCount_) {
+        frameTimer_.stop();
+        frame_ = frames_.size() - 1;
+        holdingLastFrame_ = true;
+        return;
+    }
     frame_ = 0;
-    if (frameRepeatCount_ > 0 && ++cycles_ >= frameRepeatCount_)
-        StopAnimating();
-    else
-        update();
+    update();
+}
+
+void ImageWidget::ShowTransformRotation(double radians) {
+    shownTransform_ = radians;
+    update();
 }
 
 void ImageWidget::StartRotation(double radians, double seconds, double repeatCount) {
@@ -86,14 +97,15 @@ void ImageWidget::StopRotation() {
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
-    const QImage& picture = IsAnimating() && frame_ < frames_.size() ? frames_[frame_] : image_;
+    const bool framed = (IsAnimating() || holdingLastFrame_) && frame_ < frames_.size();
+    const QImage& picture = framed ? frames_[frame_] : image_;
     if (picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (angle_ != 0) {
+    if (const double angle = shownTransform_ + angle_; angle != 0) {
         painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(angle_ * 180 / std::numbers::pi);
+        painter.rotate(angle * 180 / std::numbers::pi);
         painter.translate(-width() / 2.0, -height() / 2.0);
     }
     painter.drawImage(rect(), picture);

@@ -12,8 +12,9 @@
 namespace platform::ui {
 
 // The widget behind an image view: a picture stretched to the widget's size,
-// a frame animation that replaces it while running, and a rotation about the
-// centre. Layouts name it by its class name, kClassName.
+// a frame animation that replaces it while running, a rotation transform and
+// a rotation animation about the centre. Layouts name it by its class name,
+// kClassName.
 class ImageWidget : public QWidget {
     Q_OBJECT
     // A picture from the resources folder, set from a layout.
@@ -37,8 +38,16 @@ public:
     void SetAnimationRepeatCount(int count) { frameRepeatCount_ = count; }  // 0: endless
     int AnimationRepeatCount() const { return frameRepeatCount_; }
     void StartAnimating();
+    // Stops the frames; the picture shows again.
     void StopAnimating();
     bool IsAnimating() const { return frameTimer_.isActive(); }
+
+    // The rotation transform in radians: the value set, and the value on
+    // screen (which an animation moves towards the value set).
+    double TransformRotation() const { return transform_; }
+    void SetTransformRotation(double radians) { transform_ = radians; }
+    double ShownTransformRotation() const { return shownTransform_; }
+    void ShowTransformRotation(double radians);
 
     // Turns by `radians` every `seconds`, `repeatCount` times (endless above
     // the largest int); each turn starts where the last ended. Replaces a
@@ -61,9 +70,12 @@ private:
     int frameRepeatCount_ = 0;
     std::size_t frame_ = 0;
     int cycles_ = 0;
+    bool holdingLastFrame_ = false;  // the repeats ran out: the last frame stays
     QTimer frameTimer_;
     QPointer<QVariantAnimation> rotation_;
     double angle_ = 0;
+    double transform_ = 0;
+    double shownTransform_ = 0;
 };
 
 }  // namespace platform::ui

@@ -1,8 +1,12 @@
 #include "platform/ui/View.h"
 
 #include "platform/graphics/QtColor.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewAnimation.h"
 
+#include <QAbstractScrollArea>
 #include <QGraphicsOpacityEffect>
+#include <QScrollBar>
 #include <QVariant>
 
 #include <algorithm>
@@ -14,6 +18,33 @@ namespace {
 
 // Below this a view counts as invisible and lets clicks through.
 constexpr double kHitTestAlpha = 0.01;
+// Animation keys.
+constexpr const char* kAlphaKey = "alpha";
+constexpr const char* kFrameKey = "frame";
+
+// The alpha on screen, which an animation moves towards the view's alpha.
+double ShownAlpha(const QWidget* widget) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
+
+void ShowAlpha(QWidget* widget, double alpha) {
+    if (alpha >= 1.0) {
+        widget->setGraphicsEffect(nullptr);  // plain painting when opaque
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(alpha);
+}
+
+QRect Rounded(const Rect& frame) {
+    return QRect(static_cast<int>(std::lround(frame.X)), static_cast<int>(std::lround(frame.Y)),
+                 static_cast<int>(std::lround(frame.Width)), static_cast<int>(std::lround(frame.Height)));
+}
 
 }  // namespace
 
@@ -35,29 +66,24 @@ void View::SetAlpha(double alpha) {
     if (!widget_) return;
     alpha = std::clamp(alpha, 0.0, 1.0);
     widget_->setProperty(kAlphaProperty, alpha);
-    if (alpha >= 1.0) {
-        widget_->setGraphicsEffect(nullptr);  // plain painting when opaque
-    } else {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget_->graphicsEffect());
-        if (!effect) {
-            effect = new QGraphicsOpacityEffect(widget_);
-            widget_->setGraphicsEffect(effect);
-        }
-        effect->setOpacity(alpha);
-    }
     widget_->setAttribute(Qt::WA_TransparentForMouseEvents, alpha < kHitTestAlpha);
+    QWidget* widget = widget_.data();
+    ViewAnimation::Change(widget, kAlphaKey, ShownAlpha(widget), alpha,
+                          [widget](const QVariant& shown) { ShowAlpha(widget, shown.toDouble()); });
 }
 
 Rect View::Frame() const {
     if (!widget_) return {};
-    const QRect g = widget_->geometry();
+    const QVariant target = ViewAnimation::Target(widget_.data(), kFrameKey);
+    const QRect g = target.isValid() ? target.toRect() : widget_->geometry();
     return {double(g.x()), double(g.y()), double(g.width()), double(g.height())};
 }
 
 void View::SetFrame(const Rect& frame) {
     if (!widget_) return;
-    widget_->setGeometry(static_cast<int>(std::lround(frame.X)), static_cast<int>(std::lround(frame.Y)),
-                         static_cast<int>(std::lround(frame.Width)), static_cast<int>(std::lround(frame.Height)));
+    QWidget* widget = widget_.data();
+    ViewAnimation::Change(widget, kFrameKey, widget->geometry(), Rounded(frame),
+                          [widget](const QVariant& shown) { widget->setGeometry(shown.toRect()); });
 }
 
 Point View::Center() const { return Frame().Center(); }
@@ -67,6 +93,42 @@ void View::SetCenter(const Point& center) {
     frame.X = center.X - frame.Width / 2;
     frame.Y = center.Y - frame.Height / 2;
     SetFrame(frame);
+}
+
+Rect View::Bounds() const {
+    const Rect frame = Frame();
+    Rect bounds{0, 0, frame.Width, frame.Height};
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(widget_.data())) {
+        bounds.X = scroll->horizontalScrollBar()->value();
+        bounds.Y = scroll->verticalScrollBar()->value();
+    }
+    return bounds;
+}
+
+void View::SetBounds(const Rect& bounds) {
+    if (!widget_) return;
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(widget_.data())) {
+        scroll->horizontalScrollBar()->setValue(static_cast<int>(std::lround(bounds.X)));
+        scroll->verticalScrollBar()->setValue(static_cast<int>(std::lround(bounds.Y)));
+    }
+    const Point center = Center();
+    SetFrame({center.X - bounds.Width / 2, center.Y - bounds.Height / 2, bounds.Width, bounds.Height});
+}
+
+bool View::Attach(std::unique_ptr<GestureRecognizer> recognizer) {
+    if (!widget_ || !recognizer) return false;
+    recognizer.release()->AttachTo(widget_.data());
+    return true;
+}
+
+void View::EndEditing() {
+    if (!widget_) return;
+    QWidget* focus = widget_->window()->focusWidget();
+    if (focus && (focus == widget_ || widget_->isAncestorOf(focus))) focus->clearFocus();
+}
+
+void View::ResignFirstResponder() {
+    if (widget_ && widget_->window()->focusWidget() == widget_) widget_->clearFocus();
 }
 
 graphics::Color View::BackgroundColor() const {

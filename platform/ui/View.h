@@ -7,11 +7,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 namespace platform::ui {
+
+class GestureRecognizer;
 
 // Outlet wrapper for any view. It does not own the widget (the screen's view
 // tree does); once the widget is gone every call is a no-op and reads give
-// defaults.
+// defaults. Alpha, frame, centre and bounds are animated when set inside
+// ViewAnimation::Animate; reads give the new value at once.
 class View {
 public:
     static constexpr const char* kKind = "view";
@@ -36,14 +41,36 @@ public:
     void SetFrame(const Rect& frame);
     Point Center() const;
     void SetCenter(const Point& center);
+    // Origin (0, 0) and the frame's size; a scrolling view's origin is its
+    // scroll position. Setting it resizes the view about its centre and
+    // scrolls a scrolling view to the origin.
+    Rect Bounds() const;
+    void SetBounds(const Rect& bounds);
     graphics::Color BackgroundColor() const;  // transparent when none was set
     void SetBackgroundColor(const graphics::Color& color);
+
+    // Attaches `recognizer` to the view; it lives as long as the widget. Null
+    // (and the recognizer dropped) when the widget is gone.
+    template <class Recognizer>
+    Recognizer* AddGestureRecognizer(std::unique_ptr<Recognizer> recognizer) {
+        Recognizer* added = recognizer.get();
+        return Attach(std::unique_ptr<GestureRecognizer>(std::move(recognizer))) ? added : nullptr;
+    }
+
+    // Takes the keyboard focus away from this view and its subviews: editing
+    // in them ends.
+    void EndEditing();
+    // Gives up the keyboard focus when this view holds it.
+    void ResignFirstResponder();
 
     // Applies the view properties that a layout set on `widget`.
     static void ApplyLayoutProperties(QWidget* widget);
 
 protected:
     QPointer<QWidget> widget_;
+
+private:
+    bool Attach(std::unique_ptr<GestureRecognizer> recognizer);
 };
 
 }  // namespace platform::ui

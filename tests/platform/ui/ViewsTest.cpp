@@ -120,13 +120,14 @@ QRgb CentrePixel(QWidget& widget) {
     return shot.pixel(shot.width() / 2, shot.height() / 2);
 }
 
-TEST(ImageViewTest, FrameAnimationReplacesThePictureForItsRepeatCount) {
+TEST(ImageViewTest, FrameAnimationStopsOnItsLastFrameWhenItsRepeatsRunOut) {
     ui::ImageWidget widget;
     widget.resize(40, 40);
     ui::ImageView view(&widget);
     view.SetImage(support::SolidPicture(4, 4, {0, 0, 255, 255}));
     const auto red = support::SolidPicture(4, 4, {255, 0, 0, 255});
-    view.SetAnimationImages({red, red, red});
+    const auto green = support::SolidPicture(4, 4, {0, 255, 0, 255});
+    view.SetAnimationImages({red, red, green});
     view.SetAnimationDuration(0.03);
     view.SetAnimationRepeatCount(2);
 
@@ -135,13 +136,16 @@ TEST(ImageViewTest, FrameAnimationReplacesThePictureForItsRepeatCount) {
     EXPECT_TRUE(view.IsAnimating());
     EXPECT_EQ(qRed(CentrePixel(widget)), 255);
     EXPECT_TRUE(MainThread::RunUntil([&] { return !view.IsAnimating(); }, 2s));
-    EXPECT_EQ(qBlue(CentrePixel(widget)), 255);
+    EXPECT_EQ(qGreen(CentrePixel(widget)), 255) << "the last frame stays";
+    view.StopAnimating();
+    EXPECT_EQ(qBlue(CentrePixel(widget)), 255) << "the picture shows again";
 
     view.SetAnimationRepeatCount(0);  // endless
     view.StartAnimating();
     EXPECT_FALSE(MainThread::RunUntil([&] { return !view.IsAnimating(); }, 150ms));
     view.StopAnimating();
     EXPECT_FALSE(view.IsAnimating());
+    EXPECT_EQ(qBlue(CentrePixel(widget)), 255);
 }
 
 TEST(ImageViewTest, RotationTurnsUntilStoppedOrItsRepeatsEnd) {

@@ -1,0 +1,56 @@
+#include "platform/ui/TextInputEvents.h"
+
+#include "platform/ui/GuardedCall.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTextEdit>
+
+namespace platform::ui {
+
+namespace {
+constexpr const char* kObjectName = "ui.TextInputEvents";
+
+// A copy is called: a handler may replace itself.
+void Run(const char* what, std::function<void()> handler) {
+    if (handler) CallGuarded(what, handler);
+}
+}  // namespace
+
+TextInputEvents* TextInputEvents::Of(QWidget* input) {
+    if (auto* events = input->findChild<TextInputEvents*>(kObjectName, Qt::FindDirectChildrenOnly)) return events;
+    return new TextInputEvents(input);
+}
+
+TextInputEvents::TextInputEvents(QWidget* input) : QObject(input), input_(input) {
+    setObjectName(kObjectName);
+    input->installEventFilter(this);
+    if (auto* line = qobject_cast<QLineEdit*>(input)) {
+        connect(line, &QLineEdit::textEdited, this, [this] { Run("editing-changed handler", EditingChanged); });
+        connect(line, &QLineEdit::returnPressed, this, [this] {
+            // Its answer would let the field do what Return does by default;
+            // a single-line field here does nothing more, so it is not needed.
+            if (auto handler = ShouldReturn) CallGuarded("should-return handler", [&] { handler(); });
+        });
+    }
+}
+
+bool TextInputEvents::Editable() const {
+    if (auto* line = qobject_cast<QLineEdit*>(input_)) return !line->isReadOnly() && line->isEnabled();
+    if (auto* text = qobject_cast<QTextEdit*>(input_)) return !text->isReadOnly() && text->isEnabled();
+    return false;
+}
+
+bool TextInputEvents::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != input_) return false;
+    if (event->type() == QEvent::FocusIn && !editing_ && Editable()) {
+        editing_ = true;
+        Run("begin-editing handler", BeganEditing);
+    } else if (event->type() == QEvent::FocusOut && editing_) {
+        editing_ = false;
+        Run("end-editing handler", EndedEditing);
+    }
+    return false;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,59 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/graphics/QtColor.h"
+#include "platform/ui/TextInputEvents.h"
+
+#include <QTextEdit>
+
+namespace platform::ui {
+
+bool TextView::Accepts(const QMetaObject& meta) { return meta.inherits(&QTextEdit::staticMetaObject); }
+
+QTextEdit* TextView::text() const { return qobject_cast<QTextEdit*>(widget_.data()); }
+
+std::unique_ptr<TextView> TextView::AddTo(View& parent, const Rect& frame) {
+    QWidget* host = parent.Widget();
+    if (!host) return nullptr;
+    auto* edit = new QTextEdit(host);
+    edit->setAcceptRichText(false);
+    auto view = std::make_unique<TextView>(edit);
+    view->SetFrame(frame);
+    edit->raise();
+    edit->show();
+    return view;
+}
+
+std::string TextView::Text() const { return text() ? text()->toPlainText().toStdString() : std::string(); }
+
+void TextView::SetText(const std::string& value) {
+    if (auto* t = text()) t->setPlainText(QString::fromStdString(value));
+}
+
+bool TextView::Editable() const { return text() && !text()->isReadOnly(); }
+
+void TextView::SetEditable(bool editable) {
+    if (auto* t = text()) t->setReadOnly(!editable);
+}
+
+graphics::Color TextView::TextColor() const {
+    if (!text()) return {};
+    return graphics::FromQColor(text()->palette().color(QPalette::Text));
+}
+
+void TextView::SetTextColor(const graphics::Color& color) {
+    auto* t = text();
+    if (!t) return;
+    QPalette palette = t->palette();
+    palette.setColor(QPalette::Text, graphics::ToQColor(color));
+    t->setPalette(palette);
+}
+
+void TextView::SetBeginEditingHandler(std::function<void()> handler) {
+    if (auto* t = text()) TextInputEvents::Of(t)->BeganEditing = std::move(handler);
+}
+
+void TextView::SetEndEditingHandler(std::function<void()> handler) {
+    if (auto* t = text()) TextInputEvents::Of(t)->EndedEditing = std::move(handler);
+}
+
+}  // namespace platform::ui
