@@ -1,14 +1,12 @@
 #include "platform/dispatch/MainThread.h"
 
-#include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
 
 #include <QCoreApplication>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
-#include <string>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +48,12 @@ void MainThread::Post(std::function<void()> work) {
     WakeEventLoop();
 }
 
+void MainThread::Post(Owner owner, std::function<void()> work) {
+    Post([owner = std::move(owner), work = std::move(work)] {
+        if (owner) work();
+    });
+}
+
 std::size_t MainThread::RunPending() {
     auto& q = TheQueue();
     std::deque<std::function<void()>> batch;
@@ -57,17 +61,9 @@ std::size_t MainThread::RunPending() {
         std::lock_guard lock(q.mutex);
         batch.swap(q.work);
     }
-    for (auto& work : batch) {
-        // One failing item must not drop the rest of the batch (they may be
-        // coroutines waiting to resume).
-        try {
-            work();
-        } catch (const std::exception& e) {
-            LogLine(std::string("Unhandled exception on the main thread: ") + e.what());
-        } catch (...) {
-            LogLine("Unhandled exception on the main thread");
-        }
-    }
+    // One failing item must not drop the rest of the batch (they may be
+    // coroutines waiting to resume).
+    for (auto& work : batch) RunGuarded("An item posted to the main thread", work);
     return batch.size();
 }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "platform/dispatch/OwnerGone.h"
+
+#include <QObject>
+#include <QPointer>
+
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -9,9 +14,19 @@ namespace platform::dispatch {
 // The main (UI) thread: work posted from any thread runs there in posting order.
 // With a Qt application the event loop drains the queue; without one (plain
 // tests) the owner calls RunPending.
+//
+// Work tied to an owner (a screen) is dropped once the owner is destroyed.
+// The owner is taken where it is passed, so it must be alive there: pass it on
+// the main thread (where owners die), in a tick of a timer the owner holds (its
+// destruction waits for the tick), or keep a QPointer<const QObject> taken on
+// the main thread before the work left it and pass that.
 class MainThread {
 public:
+    using Owner = QPointer<const QObject>;
+
     static void Post(std::function<void()> work);
+    // Runs `work` unless `owner` is gone by then.
+    static void Post(Owner owner, std::function<void()> work);
     static bool IsMainThread();
 
     // Makes the calling thread the main thread. Called once by the app and by test mains.
@@ -26,12 +41,19 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     struct ResumeAwaiter {
+        Owner owner;
+        bool owned = false;
         bool await_ready() const noexcept { return IsMainThread(); }
         void await_suspend(std::coroutine_handle<> h) const { Post([h] { h.resume(); }); }
-        void await_resume() const noexcept {}
+        void await_resume() const {
+            if (owned && !owner) throw OwnerGone();
+        }
     };
     // `co_await MainThread::Resume()` continues the coroutine on the main thread.
     static ResumeAwaiter Resume() { return {}; }
+    // The same, but once `owner` is gone the coroutine does not go on: the
+    // co_await throws OwnerGone, which unwinds it quietly.
+    static ResumeAwaiter Resume(Owner owner) { return {std::move(owner), true}; }
 };
 
 }  // namespace platform::dispatch

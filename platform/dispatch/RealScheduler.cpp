@@ -8,13 +8,17 @@ std::shared_ptr<Scheduler> Scheduler::CreateDefault() { return std::make_shared<
 
 RealScheduler::RealScheduler() : start_(std::chrono::steady_clock::now()), thread_([this] { Run(); }) {}
 
-RealScheduler::~RealScheduler() {
+RealScheduler::~RealScheduler() { Shutdown(); }
+
+void RealScheduler::Shutdown() {
+    DueQueue dropped;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        std::swap(dropped, queue_);
     }
     wake_.notify_all();
-    thread_.join();
+    std::call_once(joined_, [this] { thread_.join(); });
 }
 
 Scheduler::TimePoint RealScheduler::Now() const {
@@ -25,6 +29,7 @@ Scheduler::TaskId RealScheduler::ScheduleAfter(Duration delay, std::function<voi
     TaskId id;
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return 0;  // never runs
         id = queue_.Add(Now() + std::max(delay, Duration::zero()), std::move(work));
     }
     wake_.notify_all();

@@ -18,6 +18,7 @@ public:
     TimePoint Now() const override;
     TaskId ScheduleAfter(Duration delay, std::function<void()> work) override;
     bool Cancel(TaskId id) override;
+    void Shutdown() override;
 
 private:
     void Run();
@@ -28,6 +29,7 @@ private:
     DueQueue queue_;
     bool stopping_ = false;
     std::thread thread_;
+    std::once_flag joined_;
 };
 
 }  // namespace platform::dispatch

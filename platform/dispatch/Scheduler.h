@@ -22,6 +22,8 @@ public:
     virtual TaskId ScheduleAfter(Duration delay, std::function<void()> work) = 0;
     // True when the work was still pending and will now never run.
     virtual bool Cancel(TaskId id) = 0;
+    // At exit: pending work is dropped, and work scheduled later never runs.
+    virtual void Shutdown() {}
 
     static std::shared_ptr<Scheduler> CreateDefault();
 };

@@ -1,9 +1,9 @@
 #include "platform/dispatch/ThreadPool.h"
 
 #include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace platform::dispatch {
 
@@ -17,18 +17,32 @@ ThreadPool::ThreadPool(unsigned threads) {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { Shutdown(); }
+
+void ThreadPool::Shutdown() {
+    if (IsPoolThread()) {
+        LogLine("A worker thread cannot shut down its own pool");
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
+        if (stopping_) return;
         stopping_ = true;
     }
     wake_.notify_all();
     for (auto& t : threads_) t.join();
+    std::deque<std::function<void()>> late;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        late.swap(queue_);  // posted while the last thread was leaving
+    }
 }
 
 void ThreadPool::Post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        if (stopped_) return;  // dropped
         queue_.push_back(std::move(work));
     }
     wake_.notify_one();
@@ -53,13 +67,7 @@ void ThreadPool::Work() {
             work = std::move(queue_.front());
             queue_.pop_front();
         }
-        try {
-            work();
-        } catch (const std::exception& e) {
-            LogLine(std::string("Unhandled exception on a worker thread: ") + e.what());
-        } catch (...) {
-            LogLine("Unhandled exception on a worker thread");
-        }
+        RunGuarded("An item on a worker thread", work);
     }
 }
 

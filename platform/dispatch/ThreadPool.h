@@ -17,10 +17,14 @@ public:
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
 
+    // Work posted after Shutdown is dropped.
     void Post(std::function<void()> work);
     bool IsPoolThread() const;
+    // Runs what is queued (and what that posts meanwhile), then ends the
+    // threads. Not from one of its own threads.
+    void Shutdown();
 
-    // The process-wide pool; lives until exit.
+    // The process-wide pool; lives until exit (the app shuts it down first).
     static ThreadPool& Shared();
 
 private:
@@ -30,6 +34,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    bool stopped_ = false;
     std::vector<std::thread> threads_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/dispatch/Timer.h"
 
 #include "platform/Platform.h"
+#include "platform/dispatch/Guard.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -46,12 +47,7 @@ struct Timer::State : std::enable_shared_from_this<State> {
             ++running;
         }
         ticksOnThisThread.push_back(this);
-        try {
-            handler();
-        } catch (...) {
-            Finished();
-            throw;
-        }
+        RunGuarded("A timer tick", handler);
         Finished();
     }
 

@@ -9,8 +9,9 @@
 namespace platform::dispatch {
 
 // Repeating timer: every `period` the handler runs on a worker thread (with the
-// virtual scheduler: on the thread that advances time). After Stop or Dispose
-// returns, no new tick starts; a tick already running finishes.
+// virtual scheduler: on the thread that advances time); an exception it throws
+// is logged. After Stop or Dispose returns, no new tick starts; a tick already
+// running finishes, and Dispose waits for it (unless called from that tick).
 class Timer {
 public:
     Timer(std::chrono::milliseconds period, std::function<void()> handler,

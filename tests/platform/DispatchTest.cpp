@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/OwnerGone.h"
 #include "platform/dispatch/Task.h"
 #include "platform/dispatch/TaskCompletionSource.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -7,6 +8,7 @@
 #include "platform/dispatch/VirtualScheduler.h"
 #include "platform/dispatch/Wait.h"
 
+#include <QObject>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,15 +110,85 @@ TEST(RealTimerTest, SlowTickCanDisposeItsOwnTimerWhileTheNextTickRuns) {
     EXPECT_GE(ticks, 2);
 }
 
-TEST(MainThreadTest, AFailingItemDoesNotDropTheRestOfTheBatch) {
+TEST(GuardTest, AFailingPostedItemOrTimerTickIsLoggedAndWhatFollowsStillRuns) {
     testing::internal::CaptureStderr();
     bool laterRan = false;
     MainThread::Post([] { throw std::runtime_error("broken item"); });
+    MainThread::Post([] { throw 42; });
     MainThread::Post([&] { laterRan = true; });
     MainThread::RunPending();
+
+    auto clock = std::make_shared<VirtualScheduler>();
+    int ticks = 0;
+    Timer timer(1000ms, [&] {
+        if (++ticks == 1) throw std::runtime_error("broken tick");
+    }, clock);
+    timer.Start();
+    clock->Advance(2000ms);
+    // Work whose owner went away ends as expected: nothing to report.
+    FireAndForget([]() -> Task<> {
+        throw OwnerGone();
+        co_return;
+    }());
     const std::string log = testing::internal::GetCapturedStderr();
+
     EXPECT_TRUE(laterRan);
-    EXPECT_NE(log.find("broken item"), std::string::npos) << log;
+    EXPECT_EQ(ticks, 2);
+    for (const char* logged : {"broken item", "not a std::exception", "broken tick"})
+        EXPECT_NE(log.find(logged), std::string::npos) << logged << " in " << log;
+    EXPECT_EQ(log.find("owner"), std::string::npos) << log;
+}
+
+TEST(MainThreadTest, PostsAndResumesForAnOwnerAreDroppedOnceItIsGone) {
+    auto gone = std::make_unique<QObject>();
+    QObject kept;
+    std::vector<std::string> ran;
+    MainThread::Post(gone.get(), [&] { ran.push_back("post for gone"); });
+    MainThread::Post(&kept, [&] { ran.push_back("post for kept"); });
+
+    // Coroutines whose answer comes on another thread hop back for their owner,
+    // taken on the main thread before they left it.
+    TaskCompletionSource<int> reply;
+    auto resumeFor = [](MainThread::Owner owner, Task<int> answer, std::vector<std::string>& ran,
+                        std::string name) -> Task<> {
+        co_await answer;
+        co_await MainThread::Resume(owner);
+        ran.push_back("resumed for " + name);
+    };
+    auto forGone = resumeFor(gone.get(), reply.GetTask(), ran, "gone");
+    auto forKept = resumeFor(&kept, reply.GetTask(), ran, "kept");
+    std::thread worker([&] { reply.SetResult(1); });
+    worker.join();
+
+    gone.reset();
+    testing::internal::CaptureStderr();
+    MainThread::RunPending();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran, (std::vector<std::string>{"post for kept", "resumed for kept"}));
+    ASSERT_TRUE(forGone.IsCompleted());
+    EXPECT_THROW(forGone.Result(), OwnerGone);
+    EXPECT_EQ(log, "");
+}
+
+TEST(ShutdownTest, APoolRunsWhatWasQueuedAndASchedulerDropsWhatWasPending) {
+    ThreadPool pool(2);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 20; ++i) pool.Post([&] {
+        std::this_thread::sleep_for(1ms);
+        ++ran;
+    });
+    pool.Shutdown();
+    EXPECT_EQ(ran, 20);
+    auto late = std::make_shared<int>();
+    pool.Post([late] {});
+    EXPECT_EQ(late.use_count(), 1) << "posted after the shutdown: dropped";
+
+    auto scheduler = Scheduler::CreateDefault();
+    auto pending = std::make_shared<int>();
+    scheduler->ScheduleAfter(std::chrono::hours(1), [pending] {});
+    scheduler->Shutdown();
+    scheduler->ScheduleAfter(0ms, [pending] {});
+    EXPECT_EQ(pending.use_count(), 1) << "no work is kept to run";
 }
 
 Task<int> Add(Task<int> a, Task<int> b) { co_return co_await a + co_await b; }
