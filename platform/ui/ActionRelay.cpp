@@ -1,10 +1,8 @@
 #include "platform/ui/ActionRelay.h"
 
-#include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
 
 #include <QMetaMethod>
-
-#include <exception>
 
 namespace platform::ui {
 
@@ -37,11 +35,7 @@ ActionRelay::ActionRelay(QObject* parent, std::string what, std::function<void()
 
 void ActionRelay::Fire() {
     // An exception must not unwind through Qt's event dispatch (that aborts the process).
-    try {
-        handler_();
-    } catch (const std::exception& e) {
-        LogLine("ui: " + what_ + " failed: " + e.what());
-    }
+    dispatch::RunGuarded("ui: " + what_, handler_);
 }
 
 }  // namespace platform::ui

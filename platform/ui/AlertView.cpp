@@ -1,13 +1,12 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/dispatch/TaskCompletionSource.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 
 namespace platform::ui {
@@ -17,14 +16,26 @@ AlertView::AlertView(QWidget* host) : QWidget(host) {
     setGeometry(host->rect());
 }
 
+AlertView::~AlertView() { answer_.SetResult(kClosed); }
+
+void AlertView::Finish(int index) {
+    if (answer_.IsCompleted()) return;
+    setEnabled(false);
+    hide();
+    // Deleted on a later turn: a click is still being delivered inside it.
+    dispatch::MainThread::Post(this, [this] { delete this; });
+    // A copy: what the answer resumes may delete this alert.
+    auto answer = answer_;
+    answer.SetResult(index);
+}
+
 void AlertView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 100));
 }
 
-dispatch::Task<int> AlertView::Show(QWidget* host, const std::string& title, const std::string& message,
-                                    const std::vector<std::string>& buttons) {
-    dispatch::TaskCompletionSource<int> pressed;
+AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::string& message,
+                           const std::vector<std::string>& buttons) {
     auto* alert = new AlertView(host);
 
     auto* panel = new QFrame(alert);
@@ -62,12 +73,8 @@ dispatch::Task<int> AlertView::Show(QWidget* host, const std::string& title, con
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto* button = new QPushButton(QString::fromStdString(buttons[i]), panel);
         button->setObjectName(kButtonName);
-        QObject::connect(button, &QPushButton::clicked, alert, [alert, pressed, i]() mutable {
-            alert->setEnabled(false);
-            alert->hide();
-            // Deleted on a later turn: this click is still being delivered inside it.
-            dispatch::MainThread::Post([gone = QPointer<AlertView>(alert)] { delete gone.data(); });
-            pressed.SetResult(static_cast<int>(i));
+        QObject::connect(button, &QPushButton::clicked, alert, [alert, i] {
+            dispatch::RunGuarded("ui: answering an alert", [&] { alert->Finish(static_cast<int>(i)); });
         });
         row->addWidget(button);
     }
@@ -79,7 +86,7 @@ dispatch::Task<int> AlertView::Show(QWidget* host, const std::string& title, con
 
     alert->show();
     alert->raise();
-    return pressed.GetTask();
+    return alert;
 }
 
 }  // namespace platform::ui

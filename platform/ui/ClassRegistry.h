@@ -22,7 +22,7 @@ public:
     // ActionTable()) under `name`; a second registration replaces the first.
     template <class Screen>
     void Register(const std::string& name) {
-        Add({name, [] { return std::make_shared<Screen>(); }, Screen::OutletTable(), Screen::ActionTable()});
+        Add({name, [] { return Screen::template Make<Screen>(); }, Screen::OutletTable(), Screen::ActionTable()});
     }
 
     void Add(ClassInfo info);

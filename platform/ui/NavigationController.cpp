@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/Window.h"
@@ -33,6 +34,7 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 NavigationController::~NavigationController() {
+    Transition::StopAll(view_.data());  // while the screens they hold are whole
     for (auto& screen : stack_) screen->navigation_ = nullptr;
 }
 
@@ -46,7 +48,9 @@ std::unique_ptr<QWidget> NavigationController::LoadView() {
     bar_->setAttribute(Qt::WA_StyledBackground);
     back_ = new QPushButton(bar_);
     back_->setObjectName(kBackButtonName);
-    QObject::connect(back_, &QPushButton::clicked, this, [this] { PopViewController(true); });
+    QObject::connect(back_, &QPushButton::clicked, this, [this] {
+        dispatch::RunGuarded("ui: the back button", [this] { PopViewController(true); });
+    });
     titleLabel_ = new QLabel(bar_);
     titleLabel_->setObjectName(kTitleLabelName);
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -115,8 +119,16 @@ void NavigationController::PushViewController(std::shared_ptr<ViewController> sc
     }
     ViewController* from = TopViewController();
     screen->navigation_ = this;
+    if (!view_) {
+        stack_.push_back(screen);
+        return;  // loaded and placed when this view loads
+    }
+    // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
+    if (!screen->LoadForShowing("pushing")) {
+        screen->navigation_ = nullptr;
+        return;
+    }
     stack_.push_back(screen);
-    if (!view_) return;  // placed when the view loads
     Place(*screen);
     UpdateBar();
     Switch(from, screen.get(), true, animated, {});
@@ -146,6 +158,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::PopToViewCont
     Place(*target);
     UpdateBar();
     Switch(popped.back().get(), target, false, animated, popped);
+    // Last: what an alert's answer resumes finds the stack already without them.
+    for (auto& screen : popped) screen->CloseAlerts();
     return popped;
 }
 
@@ -165,7 +179,7 @@ void NavigationController::Switch(ViewController* from, ViewController* to, bool
 
     auto keepFrom = from ? from->shared_from_this() : nullptr;
     auto keepTo = to->shared_from_this();
-    Transition::Run(incoming, outgoing, animated && visible,
+    Transition::Run(view_.data(), incoming, outgoing, animated && visible,
                     [keepFrom, keepTo, visible, animated, leaving = std::move(leaving)]() mutable {
                         // A later switch may have brought the outgoing screen back on top meanwhile.
                         const bool fromOnTop =

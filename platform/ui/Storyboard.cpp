@@ -223,7 +223,7 @@ std::shared_ptr<ViewController> Storyboard::InstantiateViewController(const std:
     if (!scene) throw StoryboardError(identifier, identifier, "there is no scene " + Quoted(identifier));
     std::shared_ptr<ViewController> screen;
     if (scene->IsNavigation()) {
-        auto navigation = std::make_shared<NavigationController>();
+        auto navigation = ViewController::Make<NavigationController>();
         navigation->SetNavigationBarHidden(scene->NavigationBarHidden);
         navigation->PushViewController(InstantiateViewController(scene->NavigationRoot), false);
         screen = navigation;

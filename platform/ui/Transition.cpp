@@ -1,23 +1,34 @@
 #include "platform/ui/Transition.h"
 
+#include "platform/dispatch/Guard.h"
+
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
 namespace platform::ui {
 
-void Transition::Run(Move first, Move second, bool animated, std::function<void()> done) {
+namespace {
+constexpr const char* kAnimationName = "ui.Transition";
+
+void Finish(const std::function<void()>& done) {
+    if (done) dispatch::RunGuarded("ui: completing a transition", done);
+}
+}  // namespace
+
+void Transition::Run(QObject* owner, Move first, Move second, bool animated, std::function<void()> done) {
     QPointer<QWidget> a = first.widget;
     QPointer<QWidget> b = second.widget;
     if (!animated || (!a && !b)) {
         if (a) a->move(first.to);
         if (b) b->move(second.to);
-        if (done) done();
+        Finish(done);
         return;
     }
     if (a) a->move(first.from);
     if (b) b->move(second.from);
-    auto* animation = new QVariantAnimation();
+    auto* animation = new QVariantAnimation(owner);
+    animation->setObjectName(kAnimationName);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     animation->setDuration(kDurationMs);
@@ -30,9 +41,16 @@ void Transition::Run(Move first, Move second, bool animated, std::function<void(
     QObject::connect(animation, &QVariantAnimation::valueChanged, [place](const QVariant& v) { place(v.toDouble()); });
     QObject::connect(animation, &QVariantAnimation::finished, [place, done = std::move(done)] {
         place(1.0);
-        if (done) done();
+        Finish(done);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Transition::StopAll(QObject* owner) {
+    if (!owner) return;
+    // Deleted: a transition cut short never runs its `done`.
+    for (auto* animation : owner->findChildren<QVariantAnimation*>(kAnimationName))
+        delete animation;
 }
 
 }  // namespace platform::ui

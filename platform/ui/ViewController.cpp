@@ -1,6 +1,9 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
+#include "platform/dispatch/OwnerGone.h"
+#include "platform/dispatch/Timer.h"
 #include "platform/ui/ActionBinding.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -20,7 +23,22 @@ namespace platform::ui {
 
 ViewController::ViewController() = default;
 
-ViewController::~ViewController() { delete view_.data(); }
+ViewController::~ViewController() {
+    EndOwnedWork();  // for a screen not made by Make: the parts below are gone already
+    delete view_.data();
+}
+
+void ViewController::EndOwnedWork() {
+    if (*gone_) return;
+    *gone_ = true;
+    for (auto& timer : timers_) timer->Dispose();
+    CloseAlerts();
+}
+
+dispatch::Timer& ViewController::MakeTimer(std::chrono::milliseconds period, std::function<void()> handler) {
+    timers_.push_back(std::make_unique<dispatch::Timer>(period, std::move(handler)));
+    return *timers_.back();
+}
 
 std::vector<OutletBinding> ViewController::OutletTable() { return {}; }
 std::vector<ActionBinding> ViewController::ActionTable() { return {}; }
@@ -77,17 +95,23 @@ ViewController* ViewController::PresentingViewController() const {
     return const_cast<ViewController*>(this)->Container()->presenting_;
 }
 
+namespace {
+std::string Handler(const ViewController& screen, const char* handler) {
+    return "ui: " + std::string(handler) + " of screen \"" + screen.SceneIdentifier() + "\"";
+}
+}  // namespace
+
 void ViewController::BeginAppearance(bool appearing, bool animated) {
     ViewController* child = VisibleChild();
     if (appearing) {
         if (appearance_ == Appearance::Appearing || appearance_ == Appearance::Appeared) return;
         LoadViewIfNeeded();
         appearance_ = Appearance::Appearing;
-        ViewWillAppear(animated);
+        dispatch::RunGuarded(Handler(*this, "ViewWillAppear"), [&] { ViewWillAppear(animated); });
     } else {
         if (appearance_ == Appearance::Disappearing || appearance_ == Appearance::Disappeared) return;
         appearance_ = Appearance::Disappearing;
-        ViewWillDisappear(animated);
+        dispatch::RunGuarded(Handler(*this, "ViewWillDisappear"), [&] { ViewWillDisappear(animated); });
     }
     if (child) child->BeginAppearance(appearing, animated);
 }
@@ -96,14 +120,26 @@ void ViewController::EndAppearance(bool animated) {
     ViewController* child = VisibleChild();
     if (appearance_ == Appearance::Appearing) {
         appearance_ = Appearance::Appeared;
-        ViewDidAppear(animated);
+        dispatch::RunGuarded(Handler(*this, "ViewDidAppear"), [&] { ViewDidAppear(animated); });
     } else if (appearance_ == Appearance::Disappearing) {
         appearance_ = Appearance::Disappeared;
-        ViewDidDisappear(animated);
+        dispatch::RunGuarded(Handler(*this, "ViewDidDisappear"), [&] { ViewDidDisappear(animated); });
     } else {
         return;
     }
     if (child) child->EndAppearance(animated);
+}
+
+bool ViewController::LoadForShowing(const char* how) {
+    return dispatch::RunGuarded(std::string("ui: ") + how + " screen \"" + SceneIdentifier() + "\"",
+                                [&] { LoadViewIfNeeded(); });
+}
+
+void ViewController::CloseAlerts() {
+    for (auto& alert : std::exchange(alerts_, {}))
+        if (alert) alert->Close();
+    if (auto* navigation = dynamic_cast<platform::ui::NavigationController*>(this))
+        for (ViewController* child : navigation->ViewControllers()) child->CloseAlerts();
 }
 
 void ViewController::PresentViewController(std::shared_ptr<ViewController> screen, bool animated,
@@ -195,10 +231,18 @@ void ViewController::Unwind(ViewController& target, bool animated) {
 }
 
 dispatch::Task<int> ViewController::ShowAlert(const std::string& title, const std::string& message,
-                                              std::vector<std::string> buttons) {
+                                              AlertButtons buttons) {
+    // Nothing of the screen is touched after the co_await: it may be gone by then.
+    const auto gone = gone_;
+    if (*gone) throw dispatch::OwnerGone();
     auto* window = Window();
     QWidget* host = window ? window->Canvas() : View();
-    return AlertView::Show(host, title, message, std::move(buttons));
+    AlertView* alert = AlertView::Open(host, title, message, buttons.Titles());
+    std::erase_if(alerts_, [](const QPointer<AlertView>& open) { return open.isNull(); });
+    alerts_.emplace_back(alert);
+    const int answer = co_await alert->Answer();
+    if (*gone) throw dispatch::OwnerGone();
+    co_return answer;
 }
 
 }  // namespace platform::ui

@@ -1,19 +1,27 @@
 #pragma once
 
 #include "platform/dispatch/Task.h"
+#include "platform/ui/AlertButtons.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
 
+namespace platform::dispatch {
+class Timer;
+}
+
 namespace platform::ui {
 
+class AlertView;
 class NavigationController;
 class Segue;
 class Storyboard;
@@ -25,6 +33,8 @@ struct Scene;
 // A screen: a root view (loaded from the scene's layout on first use), the
 // five life-cycle handlers, segues, modal presentation and alerts. Screens are
 // made by a storyboard, live in shared_ptrs and are used on the main thread.
+// Work a screen owns (its timers and alerts) ends with it, never runs on it
+// once it is gone.
 class ViewController : public QObject, public std::enable_shared_from_this<ViewController> {
 public:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
@@ -33,6 +43,17 @@ public:
     ~ViewController() override;
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
+
+    // A new screen whose owned work ends before any part of it is destroyed
+    // (the storyboard makes every screen so): a timer tick running then is
+    // waited for while the whole screen is still there.
+    template <class Screen, class... Args>
+    static std::shared_ptr<Screen> Make(Args&&... args) {
+        return std::shared_ptr<Screen>(new Screen(std::forward<Args>(args)...), [](Screen* screen) {
+            static_cast<ViewController*>(screen)->EndOwnedWork();
+            delete screen;
+        });
+    }
 
     // The root view; the first call loads it, wires the outlets and runs ViewDidLoad.
     QWidget* View();
@@ -72,9 +93,18 @@ public:
     void SetTitle(const std::string& title);
 
     // Shows an alert over the window with `buttons` in order; completes on the
-    // main thread with the index of the pressed one.
-    dispatch::Task<int> ShowAlert(const std::string& title, const std::string& message,
-                                  std::vector<std::string> buttons);
+    // main thread with the index of the pressed one. The alert belongs to this
+    // screen: when the screen leaves its window (dismissed, popped, replaced)
+    // or the window goes away, it closes and the task completes with −1; when
+    // the screen is destroyed first, the task ends with dispatch::OwnerGone, so
+    // a coroutine of the screen awaiting it unwinds without touching it.
+    dispatch::Task<int> ShowAlert(const std::string& title, const std::string& message, AlertButtons buttons);
+
+    // A repeating timer that belongs to this screen, not yet started: its
+    // handler runs on a worker thread (see dispatch::Timer). When the screen is
+    // released the timer is disposed, after a tick that is running then, so no
+    // tick runs on a freed screen. Main thread only.
+    dispatch::Timer& MakeTimer(std::chrono::milliseconds period, std::function<void()> handler);
 
     // A screen class hides these with its own tables (see OutletBinding.h, ActionBinding.h).
     static std::vector<OutletBinding> OutletTable();
@@ -92,9 +122,17 @@ private:
     friend class platform::ui::Storyboard;
     friend class platform::ui::Window;
 
-    // Life-cycle steps; repeated or out-of-order calls are ignored.
+    // Life-cycle steps; repeated or out-of-order calls are ignored. A handler
+    // that throws is logged and the steps go on.
     void BeginAppearance(bool appearing, bool animated);
     void EndAppearance(bool animated);
+    // Loads the view for showing it in a window; false (and logged) when that
+    // failed, e.g. ViewDidLoad threw, and the screen must not be shown.
+    bool LoadForShowing(const char* how);
+    // The screen left its window: its alerts (and its children's) close.
+    void CloseAlerts();
+    // Disposes the timers and closes the alerts; the first call counts.
+    void EndOwnedWork();
     // This screen, or the navigation controller that holds it.
     ViewController* Container();
     ViewController* FindUnwindTarget(const std::string& scene);
@@ -109,6 +147,9 @@ private:
     platform::ui::NavigationController* navigation_ = nullptr;
     ViewController* presenting_ = nullptr;
     ViewController* presented_ = nullptr;
+    std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);  // set when the owned work ends
+    std::vector<std::unique_ptr<dispatch::Timer>> timers_;
+    std::vector<QPointer<AlertView>> alerts_;
 };
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/Log.h"
+#include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Transition.h"
@@ -98,7 +99,8 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
         scene_.get(), [this] { FitToWindow(); },
         [this] {
             painted_ = true;
-            for (auto& callback : std::exchange(firstFrame_, {})) callback();
+            for (auto& callback : std::exchange(firstFrame_, {}))
+                dispatch::RunGuarded("ui: a first-frame callback", callback);
         });
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,6 +117,11 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
 
 Window::~Window() {
     if (current == this) current = nullptr;
+    // What waits on the window ends first, while every screen is still whole:
+    // open alerts answer −1, running transitions stop (and let go of their screens).
+    for (auto* alert : canvas_->findChildren<AlertView*>(AlertView::kObjectName, Qt::FindDirectChildrenOnly))
+        alert->Close();
+    Transition::StopAll(canvas_);
     for (auto& entry : stack_) {
         entry.screen->presenting_ = nullptr;
         entry.screen->presented_ = nullptr;
@@ -149,7 +156,7 @@ void Window::SetTitle(const std::string& title) { view_->setWindowTitle(QString:
 
 void Window::OnFirstFrame(std::function<void()> callback) {
     if (painted_)
-        callback();
+        dispatch::RunGuarded("ui: a first-frame callback", callback);
     else
         firstFrame_.push_back(std::move(callback));
 }
@@ -170,6 +177,7 @@ void Window::RaiseAlerts() {
 }
 
 void Window::SetRootViewController(std::shared_ptr<ViewController> root) {
+    if (root) root->LoadViewIfNeeded();  // a root that cannot load leaves the old one
     if (!stack_.empty()) {
         ViewController* top = stack_.back().screen.get();
         if (shown_) {
@@ -183,6 +191,7 @@ void Window::SetRootViewController(std::shared_ptr<ViewController> root) {
                 entry.screen->view_->hide();
                 entry.screen->view_->setParent(nullptr);
             }
+            entry.screen->CloseAlerts();
         }
         dispatch::MainThread::Post([leaving = std::move(leaving)] {});
     }
@@ -223,7 +232,12 @@ void Window::Present(std::shared_ptr<ViewController> screen, bool animated, std:
     }
     // A new screen always stacks over the top-most one, whoever presents it.
     auto from = stack_.back().screen;
+    // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
     screen->presenting_ = from.get();
+    if (!screen->LoadForShowing("presenting")) {
+        screen->presenting_ = nullptr;
+        return;
+    }
     from->presented_ = screen.get();
     stack_.push_back({screen});
     Place(*screen);
@@ -233,7 +247,7 @@ void Window::Present(std::shared_ptr<ViewController> screen, bool animated, std:
         from->BeginAppearance(false, animated);
         screen->BeginAppearance(true, animated);
     }
-    Transition::Run({screen->View(), QPoint(0, kHeight), QPoint(0, 0)}, {}, animated && visible,
+    Transition::Run(canvas_, {screen->View(), QPoint(0, kHeight), QPoint(0, 0)}, {}, animated && visible,
                     [from, screen, visible, animated, completion = std::move(completion)] {
                         if (from->view_ && from->presented_) from->view_->hide();
                         if (visible) {
@@ -249,6 +263,8 @@ void Window::DismissFrom(std::size_t index, bool animated, std::function<void()>
     auto top = stack_.back().screen;
     auto back = stack_[index - 1].screen;
     std::vector<Entry> leaving(stack_.begin() + static_cast<std::ptrdiff_t>(index), stack_.end());
+    std::vector<std::shared_ptr<ViewController>> leavingNow;
+    for (auto& entry : leaving) leavingNow.push_back(entry.screen);
     stack_.resize(index);
     back->presented_ = nullptr;
     for (auto& entry : leaving) entry.screen->presenting_ = entry.screen->presented_ = nullptr;
@@ -261,7 +277,7 @@ void Window::DismissFrom(std::size_t index, bool animated, std::function<void()>
     back->View()->show();
     if (top->view_) top->view_->raise();
     RaiseAlerts();
-    Transition::Run({top->view_.data(), QPoint(0, 0), QPoint(0, kHeight)}, {}, animated && visible,
+    Transition::Run(canvas_, {top->view_.data(), QPoint(0, 0), QPoint(0, kHeight)}, {}, animated && visible,
                     [top, back, visible, animated, leaving = std::move(leaving),
                      completion = std::move(completion)]() mutable {
                         for (auto& entry : leaving) {
@@ -278,6 +294,8 @@ void Window::DismissFrom(std::size_t index, bool animated, std::function<void()>
                         dispatch::MainThread::Post([leaving = std::move(leaving)] {});
                         if (completion) completion();
                     });
+    // Last: what an alert's answer resumes finds the window already without them.
+    for (auto& entry : leavingNow) entry->CloseAlerts();
 }
 
 }  // namespace platform::ui
