@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
 #include "platform/Platform.h"
+#include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StoryboardError.h"
@@ -59,6 +60,7 @@ int Application::Main(int argc, char** argv) {
         initial->LoadViewIfNeeded();
     } catch (const platform::ui::StoryboardError& e) {
         std::cerr << e.what() << "\n";
+        platform::Platform::Instance().Shutdown();
         return 1;
     }
 
@@ -68,22 +70,30 @@ int Application::Main(int argc, char** argv) {
     window.SetRootViewController(std::move(initial));
     delegate.SetWindow(&window);
     window.Show();
+    using platform::dispatch::RunGuarded;
     BackgroundWatcher background(
-        window.NativeWindow(), [&] { delegate.DidEnterBackground(&qtApp); },
-        [&] { delegate.WillEnterForeground(&qtApp); });
+        window.NativeWindow(),
+        [&] { RunGuarded("app: entering the background", [&] { delegate.DidEnterBackground(&qtApp); }); },
+        [&] { RunGuarded("app: entering the foreground", [&] { delegate.WillEnterForeground(&qtApp); }); });
     QObject::connect(&qtApp, &QGuiApplication::applicationStateChanged,
                      [&, active = qtApp.applicationState() == Qt::ApplicationActive](Qt::ApplicationState state) mutable {
-                         if (active && state != Qt::ApplicationActive) delegate.OnResignActivation(&qtApp);
+                         if (active && state != Qt::ApplicationActive)
+                             RunGuarded("app: resigning activation", [&] { delegate.OnResignActivation(&qtApp); });
                          active = state == Qt::ApplicationActive;
                      });
-    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit, [&] { delegate.WillTerminate(&qtApp); });
+    QObject::connect(&qtApp, &QCoreApplication::aboutToQuit,
+                     [&] { RunGuarded("app: terminating", [&] { delegate.WillTerminate(&qtApp); }); });
     if (options.exitAfterFirstScreen) {
         window.OnFirstFrame([] {
             std::cout << kFirstScreenShownLine << std::endl;
             QCoreApplication::quit();
         });
     }
-    return qtApp.exec();
+    const int result = qtApp.exec();
+    // Background work stops while the window, its screens and the process-wide
+    // objects it may touch are all still there; they go after it.
+    platform::Platform::Instance().Shutdown();
+    return result;
 }
 
 }  // namespace app

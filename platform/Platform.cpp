@@ -1,5 +1,9 @@
 #include "platform/Platform.h"
 
+#include "platform/dispatch/Scheduler.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/net/HttpClient.h"
+
 namespace platform {
 
 Platform& Platform::Instance() {
@@ -14,6 +18,14 @@ void Platform::Reset() {
         old.swap(services_);
     }
     // Destroyed outside the lock: a service's destructor may use the platform.
+}
+
+void Platform::Shutdown() {
+    // In this order: the scheduler hands ticks to the pool, and the HTTP client
+    // completes its requests there.
+    if (auto scheduler = Find<dispatch::Scheduler>()) scheduler->Shutdown();
+    if (auto http = Find<net::HttpClient>()) http->Shutdown();
+    dispatch::ThreadPool::Shared().Shutdown();
 }
 
 }  // namespace platform

@@ -41,7 +41,21 @@ public:
     // Test only: forgets every installed service.
     void Reset();
 
+    // At exit, before the objects that background work may touch are
+    // destroyed: stops the scheduler (no more timer ticks), then the HTTP client
+    // (its open requests fail), then the worker pool once it has run what was
+    // handed to it. Posted work from then on is dropped.
+    void Shutdown();
+
 private:
+    // The installed service, or null; makes none.
+    template <class T>
+    std::shared_ptr<T> Find() {
+        std::lock_guard lock(mutex_);
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+    }
+
     std::mutex mutex_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 };
