@@ -41,6 +41,14 @@ bool TextInputEvents::Editable() const {
     return false;
 }
 
+bool TextInputEvents::BeingDestroyed() const {
+    // An input destroyed while it has the focus loses it on the way; its
+    // screen is going too, so its handler must not run then.
+    for (QWidget* w = input_; w; w = w->parentWidget())
+        if (qt_qwidget_data(w)->in_destructor) return true;
+    return false;
+}
+
 bool TextInputEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched != input_) return false;
     if (event->type() == QEvent::FocusIn && !editing_ && Editable()) {
@@ -48,7 +56,7 @@ bool TextInputEvents::eventFilter(QObject* watched, QEvent* event) {
         Run("begin-editing handler", BeganEditing);
     } else if (event->type() == QEvent::FocusOut && editing_) {
         editing_ = false;
-        Run("end-editing handler", EndedEditing);
+        if (!BeingDestroyed()) Run("end-editing handler", EndedEditing);
     }
     return false;
 }

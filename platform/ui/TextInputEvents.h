@@ -30,6 +30,7 @@ protected:
 private:
     explicit TextInputEvents(QWidget* input);
     bool Editable() const;
+    bool BeingDestroyed() const;
 
     QWidget* input_;
     bool editing_ = false;

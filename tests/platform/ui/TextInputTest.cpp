@@ -113,5 +113,21 @@ TEST(TextViewTest, AViewAddedInCodeLiesOverTheOnesBefore) {
     EXPECT_TRUE(second->Editable()) << "a new text view is editable until told otherwise";
 }
 
+TEST(TextFieldTest, AFieldDestroyedWhileEditingDoesNotCallItsScreenBack) {
+    for (bool wholeView : {false, true}) {
+        SCOPED_TRACE(wholeView ? "with its view" : "alone");
+        auto form = std::make_unique<Form>();
+        form->name->setFocus();
+        auto ended = std::make_shared<int>(0);
+        ui::TextField(form->email).SetEndEditingHandler([ended] { ++*ended; });
+        form->email->setFocus();
+        if (wholeView)
+            form.reset();  // as when the screen's view goes with the screen
+        else
+            delete form->email;
+        EXPECT_EQ(*ended, 0);
+    }
+}
+
 }  // namespace
 
