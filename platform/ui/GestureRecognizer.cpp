@@ -1,6 +1,7 @@
 #include "platform/ui/GestureRecognizer.h"
 
-#include "platform/ui/GuardedCall.h"
+#include "platform/dispatch/Guard.h"
+#include "platform/dispatch/MainThread.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -73,14 +74,11 @@ bool GestureRecognizer::IsTextInput(const QWidget* widget) {
 }
 
 void GestureRecognizer::Recognize() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A copy: the handler may remove the view, and this recognizer with it.
-            const Handler handler = handler_;
-            if (handler) CallGuarded("gesture handler", handler);
-        },
-        Qt::QueuedConnection);
+    dispatch::MainThread::Post(this, [this] {
+        // A copy: the handler may remove the view, and this recognizer with it.
+        const Handler handler = handler_;
+        if (handler) dispatch::RunGuarded("ui: a gesture handler", handler);
+    });
 }
 
 void GestureRecognizer::TakeOverTouch() {

@@ -1,7 +1,7 @@
 #include "platform/ui/PageViewController.h"
 
+#include "platform/dispatch/Guard.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/GuardedCall.h"
 #include "platform/ui/PageIndicator.h"
 #include "platform/ui/PageViewDataSource.h"
 #include "platform/ui/View.h"
@@ -110,8 +110,8 @@ void PageViewController::SetViewController(std::shared_ptr<ViewController> page,
     if (!page) return;
     LoadViewIfNeeded();
     if (source_ && indicator_) {
-        const int count = CallGuarded("page count", [&] { return source_->GetPresentationCount(*this); }, 0);
-        const int index = CallGuarded("page index", [&] { return source_->GetPresentationIndex(*this); }, 0);
+        const int count = dispatch::RunGuarded("ui: the page count", [&] { return source_->GetPresentationCount(*this); }, 0);
+        const int index = dispatch::RunGuarded("ui: the page index", [&] { return source_->GetPresentationIndex(*this); }, 0);
         indicator_->SetCount(count);
         indicator_->SetCurrent(index);
     }
@@ -143,8 +143,8 @@ PageViewController* PageViewController::Containing(const ViewController& page) {
 
 std::shared_ptr<ViewController> PageViewController::Neighbour(PageDirection direction) {
     if (!source_ || !current_) return nullptr;
-    return CallGuarded(
-        "page data source",
+    return dispatch::RunGuarded(
+        "ui: the page data source",
         [&] {
             return direction == PageDirection::Forward ? source_->GetNextViewController(*this, *current_)
                                                        : source_->GetPreviousViewController(*this, *current_);

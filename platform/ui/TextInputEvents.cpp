@@ -1,6 +1,6 @@
 #include "platform/ui/TextInputEvents.h"
 
-#include "platform/ui/GuardedCall.h"
+#include "platform/dispatch/Guard.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -13,7 +13,7 @@ constexpr const char* kObjectName = "ui.TextInputEvents";
 
 // A copy is called: a handler may replace itself.
 void Run(const char* what, std::function<void()> handler) {
-    if (handler) CallGuarded(what, handler);
+    if (handler) dispatch::RunGuarded(what, handler);
 }
 }  // namespace
 
@@ -26,11 +26,11 @@ TextInputEvents::TextInputEvents(QWidget* input) : QObject(input), input_(input)
     setObjectName(kObjectName);
     input->installEventFilter(this);
     if (auto* line = qobject_cast<QLineEdit*>(input)) {
-        connect(line, &QLineEdit::textEdited, this, [this] { Run("editing-changed handler", EditingChanged); });
+        connect(line, &QLineEdit::textEdited, this, [this] { Run("ui: an editing-changed handler", EditingChanged); });
         connect(line, &QLineEdit::returnPressed, this, [this] {
             // Its answer would let the field do what Return does by default;
             // a single-line field here does nothing more, so it is not needed.
-            if (auto handler = ShouldReturn) CallGuarded("should-return handler", [&] { handler(); });
+            if (auto handler = ShouldReturn) dispatch::RunGuarded("ui: a should-return handler", [&] { handler(); });
         });
     }
 }
@@ -53,10 +53,10 @@ bool TextInputEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched != input_) return false;
     if (event->type() == QEvent::FocusIn && !editing_ && Editable()) {
         editing_ = true;
-        Run("begin-editing handler", BeganEditing);
+        Run("ui: a begin-editing handler", BeganEditing);
     } else if (event->type() == QEvent::FocusOut && editing_) {
         editing_ = false;
-        if (!BeingDestroyed()) Run("end-editing handler", EndedEditing);
+        if (!BeingDestroyed()) Run("ui: an end-editing handler", EndedEditing);
     }
     return false;
 }

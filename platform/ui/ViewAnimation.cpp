@@ -1,6 +1,7 @@
 #include "platform/ui/ViewAnimation.h"
 
-#include "platform/ui/GuardedCall.h"
+#include "platform/dispatch/Guard.h"
+#include "platform/dispatch/MainThread.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -52,14 +53,11 @@ struct Block {
 
     void Complete(QObject* context) {
         if (!completion) return;
-        // Queued on the widget: it runs after the animation has unwound, and
+        // Posted for the widget: it runs after the animation has unwound, and
         // not at all once the widget is gone.
-        QMetaObject::invokeMethod(
-            context,
-            [completion = std::move(completion), finished = finished] {
-                CallGuarded("animation completion", [&] { completion(finished); });
-            },
-            Qt::QueuedConnection);
+        dispatch::MainThread::Post(context, [completion = std::move(completion), finished = finished] {
+            dispatch::RunGuarded("ui: an animation completion", [&] { completion(finished); });
+        });
     }
 };
 
@@ -129,7 +127,7 @@ void ViewAnimation::Animate(double seconds, AnimationCurve curve, const std::fun
     block->open = false;
     if (block->pending == 0 && block->completion) {
         auto done = std::move(block->completion);
-        CallGuarded("animation completion", [&] { done(block->finished); });
+        dispatch::RunGuarded("ui: an animation completion", [&] { done(block->finished); });
     }
 }
 
