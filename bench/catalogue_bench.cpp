@@ -1,5 +1,7 @@
 // Loading the bird catalogue (the shipped one and a generated one of 10,000
-// birds) and the two lookups the screens use most: by key and by colour.
+// birds), the 10,000-bird load side by side with a bare parse of the same file
+// (the ratio is the catalogue's overhead over the JSON parse itself), and the two
+// lookups the screens use most: by key and by colour.
 #include "core/catalogue/BirdColours.h"
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/Files.h"
@@ -10,9 +12,18 @@
 #include <nlohmann/json.hpp>
 
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -64,6 +75,89 @@ void Load(benchmark::State& state, const fs::path& resources) {
 void BM_LoadShipped(benchmark::State& state) { Load(state, {}); }
 void BM_LoadGenerated10k(benchmark::State& state) { Load(state, GeneratedResources()); }
 
+// Reads the file whole and parses it, and nothing more.
+nlohmann::json BareParse(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text(fs::file_size(file), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return nlohmann::json::parse(text);
+}
+
+void BM_BareParseGenerated10k(benchmark::State& state) {
+    const fs::path file = GeneratedResources() / std::string(BirdDatabase::kCatalogueFile);
+    for (auto _ : state) benchmark::DoNotOptimize(BareParse(file).size());
+}
+
+// CPU time of this thread: the machine is shared, and wall time would also
+// measure what the other programs do.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+constexpr const char* kLoadOnce = "--load-once";
+constexpr const char* kParseOnce = "--parse-once";
+
+// The one load (or parse) of a fresh process, as at launch: this program
+// started again with `option`, which reports the CPU time the work took.
+double InFreshProcess(const char* option) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string folder = GeneratedResources().string();
+    char* argv[] = {self.data(), const_cast<char*>(option), folder.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    double took = -1;
+    if (spawned == 0 && read(out[0], &took, sizeof took) != sizeof took) took = -1;
+    close(out[0]);
+    if (spawned == 0) waitpid(child, nullptr, 0);
+    return took;
+}
+
+// The child's side: does the work once and writes its CPU time to stdout.
+int RunOnce(const std::string& option, const fs::path& resources) {
+    platform::Files::OverrideResourcesFolder(resources);
+    QuietConsole quiet;
+    const double start = ThreadSeconds();
+    if (option == kLoadOnce)
+        benchmark::DoNotOptimize(BirdDatabase::Instance().Collection.Birds().size());
+    else
+        benchmark::DoNotOptimize(BareParse(resources / std::string(BirdDatabase::kCatalogueFile)).size());
+    const double took = ThreadSeconds() - start;
+    return write(STDOUT_FILENO, &took, sizeof took) == sizeof took ? 0 : 1;
+}
+
+// The two above, interleaved run by run, each in a fresh process; "ratio" is
+// the median load over the median bare parse (the goal is 1.3 at most).
+void BM_LoadGenerated10kAgainstBareParse(benchmark::State& state) {
+    std::vector<double> loads, parses;
+    for (auto _ : state) {
+        loads.push_back(InFreshProcess(kLoadOnce));
+        parses.push_back(InFreshProcess(kParseOnce));
+        if (loads.back() < 0 || parses.back() < 0) {
+            state.SkipWithError("a child process failed");
+            return;
+        }
+        state.SetIterationTime(loads.back());
+    }
+    state.counters["parse_ms"] = Median(parses) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["ratio"] = Median(loads) / Median(parses);
+}
+
 const BirdDatabase& Generated() {
     platform::Files::OverrideResourcesFolder(GeneratedResources());
     QuietConsole quiet;
@@ -100,9 +194,19 @@ void BM_FilterByTwoColoursOf10k(benchmark::State& state) {
 // the iteration counts are fixed to bound memory.
 BENCHMARK(BM_LoadShipped)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_LoadGenerated10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BareParseGenerated10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGenerated10kAgainstBareParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_FindByKeyLastOf10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindByKeyMissingIn10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterByOneColourOf10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FilterByTwoColoursOf10k)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && (std::string(argv[1]) == kLoadOnce || std::string(argv[1]) == kParseOnce))
+        return RunOnce(argv[1], argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "core/catalogue/Bird.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/catalogue/DisplayText.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-const json* Member(const json& record, std::string_view name) {
+// The record is taken apart: texts and raw members are moved out of it, not copied.
+json* Member(json& record, std::string_view name) {
     const auto it = record.find(name);
     if (it == record.end() || it->is_null()) return nullptr;
     return &*it;
@@ -20,35 +22,23 @@ void RequireObject(const json& value, std::string_view what) {
     if (!value.is_object()) throw std::invalid_argument(std::string(what) + " is not a JSON object");
 }
 
-std::optional<std::string> Text(const json& record, std::string_view name) {
-    const json* value = Member(record, name);
+std::string TextOf(json& value) {
+    if (auto* text = value.get_ptr<std::string*>()) return std::move(*text);
+    return value.get<std::string>();  // throws the type error
+}
+
+std::optional<std::string> Text(json& record, std::string_view name) {
+    json* value = Member(record, name);
     if (!value) return std::nullopt;
-    return value->get<std::string>();
-}
-
-std::int32_t Integer(const json& record, std::string_view name) {
-    const json* value = Member(record, name);
-    return value ? value->get<std::int32_t>() : 0;
-}
-
-bool Flag(const json& record, std::string_view name) {
-    const json* value = Member(record, name);
-    return value ? value->get<bool>() : false;
-}
-
-json Raw(const json& record, std::string_view name) {
-    const json* value = Member(record, name);
-    return value ? *value : json();
+    return TextOf(*value);
 }
 
 template <class Item, class Read>
-std::optional<std::vector<Item>> List(const json& record, std::string_view name, Read read) {
-    const json* value = Member(record, name);
-    if (!value) return std::nullopt;
-    if (!value->is_array()) throw std::invalid_argument(std::string(name) + " is not a JSON array");
+std::vector<Item> ListOf(json& value, std::string_view name, Read read) {
+    if (!value.is_array()) throw std::invalid_argument(std::string(name) + " is not a JSON array");
     std::vector<Item> items;
-    items.reserve(value->size());
-    for (const json& element : *value) items.push_back(read(element));
+    items.reserve(value.size());
+    for (json& element : value) items.push_back(read(element));
     return items;
 }
 
@@ -61,36 +51,66 @@ Bird::Bird(std::optional<std::string> key, std::optional<std::string> name, std:
       extraText_(std::move(extraText)),
       description_(std::move(description)) {}
 
-Bird Bird::FromJson(const nlohmann::json& record) {
+Bird Bird::FromJson(nlohmann::json record) {
     RequireObject(record, "A bird record");
-    Bird bird(Text(record, kKeyMember), Text(record, kNameMember), Text(record, kExtraTextMember),
-              Text(record, kDescriptionMember));
-    bird.scientificName_ = Raw(record, kScientificNameMember);
-    bird.length_ = Integer(record, kLengthMember);
-    bird.migrant_ = Flag(record, kMigrantMember);
-    bird.habitats_ = Raw(record, kHabitatsMember);
-    bird.crested_ = Flag(record, kCrestedMember);
-    bird.weight_ = Integer(record, kWeightMember);
-    bird.family_ = Raw(record, kFamilyMember);
-    bird.order_ = Raw(record, kOrderMember);
-    bird.drawing_ = Raw(record, kDrawingMember);
-    bird.colours_ = List<std::string>(record, kColoursMember, [](const json& colour) {
-        return colour.get<std::string>();
-    });
-    bird.song_ = Raw(record, kSongMember);
-    bird.otherNames_ = Raw(record, kOtherNamesMember);
-    bird.status_ = Raw(record, kStatusMember);
-    bird.links_ = Raw(record, kLinksMember);
-    bird.notes_ = Raw(record, kNotesMember);
-    bird.sounds_ = List<BirdFileItem>(record, kSoundsMember, [](const json& entry) {
-        RequireObject(entry, "A sound entry");
-        return BirdFileItem{Text(entry, kFileNameMember), Text(entry, kDetailMember)};
-    });
-    bird.images_ = List<BirdTextItem>(record, kImagesMember, [](const json& entry) {
-        RequireObject(entry, "A picture entry");
-        return BirdTextItem{Text(entry, kFileNameMember), Text(entry, kDetailMember),
-                            Text(entry, kExtraDetailMember)};
-    });
+    // One pass over the record's members, each handed to its field by name: a
+    // lookup of every field by name would cost more than the rest of the load.
+    enum class Field {
+        Key, Name, ExtraText, Description, ScientificName, Length, Migrant, Habitats, Crested, Weight, Family,
+        Order, Drawing, Colours, Song, OtherNames, Status, Links, Notes, Sounds, Images
+    };
+    static const std::unordered_map<std::string_view, Field> fields{
+        {kKeyMember, Field::Key}, {kNameMember, Field::Name}, {kExtraTextMember, Field::ExtraText},
+        {kDescriptionMember, Field::Description}, {kScientificNameMember, Field::ScientificName},
+        {kLengthMember, Field::Length}, {kMigrantMember, Field::Migrant}, {kHabitatsMember, Field::Habitats},
+        {kCrestedMember, Field::Crested}, {kWeightMember, Field::Weight}, {kFamilyMember, Field::Family},
+        {kOrderMember, Field::Order}, {kDrawingMember, Field::Drawing}, {kColoursMember, Field::Colours},
+        {kSongMember, Field::Song}, {kOtherNamesMember, Field::OtherNames}, {kStatusMember, Field::Status},
+        {kLinksMember, Field::Links}, {kNotesMember, Field::Notes}, {kSoundsMember, Field::Sounds},
+        {kImagesMember, Field::Images}};
+
+    Bird bird;
+    for (auto& [name, value] : record.get_ref<json::object_t&>()) {
+        if (value.is_null()) continue;  // absent, as a missing member
+        const auto field = fields.find(name);
+        if (field == fields.end()) continue;
+        switch (field->second) {
+            case Field::Key: bird.key_ = TextOf(value); break;
+            case Field::Name: bird.name_ = TextOf(value); break;
+            case Field::ExtraText: bird.extraText_ = TextOf(value); break;
+            case Field::Description: bird.description_ = TextOf(value); break;
+            case Field::ScientificName: bird.scientificName_ = std::move(value); break;
+            case Field::Length: bird.length_ = value.get<std::int32_t>(); break;
+            case Field::Migrant: bird.migrant_ = value.get<bool>(); break;
+            case Field::Habitats: bird.habitats_ = std::move(value); break;
+            case Field::Crested: bird.crested_ = value.get<bool>(); break;
+            case Field::Weight: bird.weight_ = value.get<std::int32_t>(); break;
+            case Field::Family: bird.family_ = std::move(value); break;
+            case Field::Order: bird.order_ = std::move(value); break;
+            case Field::Drawing: bird.drawing_ = std::move(value); break;
+            case Field::Colours:
+                bird.colours_ = ListOf<std::string>(value, kColoursMember, [](json& colour) { return TextOf(colour); });
+                break;
+            case Field::Song: bird.song_ = std::move(value); break;
+            case Field::OtherNames: bird.otherNames_ = std::move(value); break;
+            case Field::Status: bird.status_ = std::move(value); break;
+            case Field::Links: bird.links_ = std::move(value); break;
+            case Field::Notes: bird.notes_ = std::move(value); break;
+            case Field::Sounds:
+                bird.sounds_ = ListOf<BirdFileItem>(value, kSoundsMember, [](json& entry) {
+                    RequireObject(entry, "A sound entry");
+                    return BirdFileItem{Text(entry, kFileNameMember), Text(entry, kDetailMember)};
+                });
+                break;
+            case Field::Images:
+                bird.images_ = ListOf<BirdTextItem>(value, kImagesMember, [](json& entry) {
+                    RequireObject(entry, "A picture entry");
+                    return BirdTextItem{Text(entry, kFileNameMember), Text(entry, kDetailMember),
+                                        Text(entry, kExtraDetailMember)};
+                });
+                break;
+        }
+    }
     return bird;
 }
 

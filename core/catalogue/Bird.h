@@ -39,8 +39,9 @@ public:
 
     // Maps a catalogue record member by member; unknown members are ignored.
     // Throws (nlohmann::json::exception or std::invalid_argument) when the record
-    // or one of its members has the wrong JSON type.
-    static Bird FromJson(const nlohmann::json& record);
+    // or one of its members has the wrong JSON type. Pass the record as an
+    // rvalue where it is not needed afterwards: its texts are moved out.
+    static Bird FromJson(nlohmann::json record);
 
     // True when any of the bird's colours equals any wanted colour, both in display form.
     bool HasAnyColor(const std::vector<std::string>& wanted) const;

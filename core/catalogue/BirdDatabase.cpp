@@ -56,14 +56,14 @@ BirdDatabase::BirdDatabase() {
     const auto read = ReadWhole(platform::Files::Resource(std::string(kCatalogueFile)));
     const std::string text = read ? *read : std::string(kFallbackText);
 
-    const nlohmann::json document = nlohmann::json::parse(text);
-    const nlohmann::json& records = document.at(std::string(kBirdsMember));
+    nlohmann::json document = nlohmann::json::parse(text);
+    nlohmann::json& records = document.at(std::string(kBirdsMember));
     if (!records.is_array()) throw std::invalid_argument("The catalogue's bird list is not a JSON array");
 
     BirdList birds;
     birds.reserve(records.size());
-    for (const nlohmann::json& record : records) {
-        auto bird = std::make_shared<const Bird>(Bird::FromJson(record));
+    for (nlohmann::json& record : records) {
+        auto bird = std::make_shared<const Bird>(Bird::FromJson(std::move(record)));
         platform::LogLine(kRecordTrace);
         birds.push_back(std::move(bird));
     }
