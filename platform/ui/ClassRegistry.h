@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/CellClassInfo.h"
 #include "platform/ui/ClassInfo.h"
 
 #include <map>
@@ -10,9 +11,9 @@
 
 namespace platform::ui {
 
-// Screen classes by the name a storyboard uses for them. Each layer registers
-// its own classes at start (explicitly: static libraries drop unused
-// self-registering objects).
+// Screen and table cell classes by the name a storyboard uses for them. Each
+// layer registers its own classes at start (explicitly: static libraries drop
+// unused self-registering objects).
 class ClassRegistry {
 public:
     static ClassRegistry& Instance();
@@ -25,12 +26,22 @@ public:
         Add({name, [] { return Screen::template Make<Screen>(); }, Screen::OutletTable(), Screen::ActionTable()});
     }
 
+    // Registers the table cell class `Cell` (a default-constructible
+    // TableViewCell, with static OutletTable() and ActionTable()) under `name`.
+    template <class Cell>
+    void RegisterCell(const std::string& name) {
+        AddCell({name, [] { return std::make_unique<Cell>(); }, Cell::OutletTable(), Cell::ActionTable()});
+    }
+
     void Add(ClassInfo info);
     std::optional<ClassInfo> Find(const std::string& name) const;
+    void AddCell(CellClassInfo info);
+    std::optional<CellClassInfo> FindCell(const std::string& name) const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, ClassInfo> classes_;
+    std::map<std::string, CellClassInfo> cells_;
 };
 
 }  // namespace platform::ui

@@ -8,6 +8,12 @@ namespace platform::ui {
 
 bool Label::Accepts(const QMetaObject& meta) { return meta.inherits(&QLabel::staticMetaObject); }
 
+std::unique_ptr<QWidget> Label::Create(const Rect& frame) {
+    auto label = std::make_unique<QLabel>();
+    Label(label.get()).SetFrame(frame);
+    return label;
+}
+
 QLabel* Label::label() const { return qobject_cast<QLabel*>(widget_.data()); }
 
 std::string Label::Text() const { return label() ? label()->text().toStdString() : std::string(); }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -16,6 +17,9 @@ public:
 
     explicit Label(QWidget* widget) : View(widget) {}
     static bool Accepts(const QMetaObject& meta);
+    // A new label with that frame, for a view that code makes (a picker's row
+    // view); wrap it in a Label to fill it.
+    static std::unique_ptr<QWidget> Create(const Rect& frame);
 
     std::string Text() const;
     void SetText(const std::string& text);

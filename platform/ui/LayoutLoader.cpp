@@ -2,6 +2,8 @@
 
 #include "platform/ui/ImageWidget.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PickerWidget.h"
+#include "platform/ui/TableWidget.h"
 #include "platform/ui/View.h"
 
 #include <QDir>
@@ -18,12 +20,17 @@ LayoutLoader::LayoutLoader(const std::filesystem::path& folder) {
 }
 
 QWidget* LayoutLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
-    if (className == QLatin1String(ImageWidget::kClassName)) {
-        auto* widget = new ImageWidget(parent);
-        widget->setObjectName(name);
-        return widget;
-    }
-    return QUiLoader::createWidget(className, parent, name);
+    QWidget* widget = nullptr;
+    if (className == QLatin1String(ImageWidget::kClassName))
+        widget = new ImageWidget(parent);
+    else if (className == QLatin1String(TableWidget::kClassName))
+        widget = new TableWidget(parent);
+    else if (className == QLatin1String(PickerWidget::kClassName))
+        widget = new PickerWidget(parent);
+    else
+        return QUiLoader::createWidget(className, parent, name);
+    widget->setObjectName(name);
+    return widget;
 }
 
 const QMetaObject* LayoutLoader::MetaObjectFor(const QString& className) {

@@ -13,7 +13,8 @@ class QWidget;
 namespace platform::ui {
 
 // Loads .ui layouts, including the platform's own widget classes
-// (ImageWidget). Relative picture paths in a layout resolve against `folder`.
+// (ImageWidget, TableWidget, PickerWidget). Relative picture paths in a
+// layout resolve against `folder`.
 class LayoutLoader : public QUiLoader {
 public:
     explicit LayoutLoader(const std::filesystem::path& folder);

@@ -5,12 +5,15 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StoryboardError.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableWidget.h"
 #include "platform/ui/ViewController.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -42,6 +45,25 @@ const nlohmann::json& ArrayMember(const nlohmann::json& object, const char* key,
     if (it == object.end() || it->is_null()) return empty;
     if (!it->is_array()) throw StoryboardError(scene, key, std::string("member ") + Quoted(key) + " is not a list");
     return *it;
+}
+
+std::vector<Scene::ActionWiring> ParseActions(const nlohmann::json& item, const std::string& scene) {
+    std::vector<Scene::ActionWiring> actions;
+    for (const auto& a : ArrayMember(item, "actions", scene)) {
+        Scene::ActionWiring action{TextMember(a, "widget", scene), TextMember(a, "signal", scene),
+                                   TextMember(a, "handler", scene)};
+        if (action.Signal.empty()) action.Signal = Storyboard::kDefaultSignal;
+        if (action.Widget.empty() || action.Handler.empty())
+            throw StoryboardError(scene, action.Handler.empty() ? action.Widget : action.Handler,
+                                  "an action needs a widget and a handler");
+        actions.push_back(std::move(action));
+    }
+    return actions;
+}
+
+// Errors about a cell layout name the cell in the message; the scene stays empty.
+StoryboardError CellError(const std::string& cell, const std::string& item, const std::string& problem) {
+    return StoryboardError("", item, "cell " + Quoted(cell) + ": " + problem);
 }
 
 SegueKind ParseKind(const std::string& kind, const std::string& scene, const std::string& segue) {
@@ -90,15 +112,7 @@ void Storyboard::Parse(const std::filesystem::path& file) {
         scene.Title = TextMember(item, "title", id);
         scene.NavigationRoot = TextMember(item, "navigationRoot", id);
         scene.NavigationBarHidden = BoolMember(item, "navigationBarHidden", false, id);
-        for (const auto& a : ArrayMember(item, "actions", id)) {
-            Scene::ActionWiring action{TextMember(a, "widget", id), TextMember(a, "signal", id),
-                                       TextMember(a, "handler", id)};
-            if (action.Signal.empty()) action.Signal = kDefaultSignal;
-            if (action.Widget.empty() || action.Handler.empty())
-                throw StoryboardError(id, action.Handler.empty() ? action.Widget : action.Handler,
-                                      "an action needs a widget and a handler");
-            scene.Actions.push_back(std::move(action));
-        }
+        scene.Actions = ParseActions(item, id);
         for (const auto& s : ArrayMember(item, "segues", id)) {
             Scene::SegueLink segue;
             segue.Identifier = TextMember(s, "identifier", id);
@@ -113,6 +127,18 @@ void Storyboard::Parse(const std::filesystem::path& file) {
             scene.Segues.push_back(std::move(segue));
         }
         scenes_.emplace(id, std::move(scene));
+    }
+    for (const auto& item : ArrayMember(root, "cells", "")) {
+        if (!item.is_object()) throw StoryboardError("", "cells", "a cell is not a JSON object");
+        CellLayout cell;
+        cell.Identifier = TextMember(item, "identifier", "");
+        if (cell.Identifier.empty()) throw StoryboardError("", "identifier", "a cell has no reuse identifier");
+        const std::string& id = cell.Identifier;
+        if (cells_.count(id)) throw CellError(id, id, "the reuse identifier is used twice");
+        cell.ClassName = TextMember(item, "class", "");
+        cell.Layout = TextMember(item, "layout", "");
+        cell.Actions = ParseActions(item, "");
+        cells_.emplace(id, std::move(cell));
     }
 }
 
@@ -139,6 +165,8 @@ void Storyboard::Check() {
         CheckLayout(scene);
     }
 
+    for (auto& [id, cell] : cells_) CheckCell(cell);
+
     // Segues, once every scene's class is known.
     for (auto& [id, scene] : scenes_) {
         for (const auto& segue : scene.Segues) {
@@ -163,54 +191,75 @@ void Storyboard::Check() {
 
 void Storyboard::CheckLayout(Scene& scene) {
     const std::string& id = scene.Identifier;
-    std::map<std::string, std::string> widgets;
-    if (!scene.Layout.empty()) {
-        const auto path = folder_ / scene.Layout;
-        if (!std::filesystem::exists(path))
-            throw StoryboardError(id, scene.Layout, "layout " + Quoted(scene.Layout) + " does not exist");
-        try {
-            widgets = LayoutLoader::WidgetClasses(path);
-        } catch (const std::exception& e) {
-            throw StoryboardError(id, scene.Layout, e.what());
-        }
-    }
+    const auto widgets = CheckWidgets(scene.Layout, scene.ClassName, scene.Class.Outlets, scene.Class.Actions,
+                                      scene.Actions, [&](const std::string& item, const std::string& problem) {
+                                          return StoryboardError(id, item, problem);
+                                      });
     const std::string in = scene.Layout.empty() ? " (the scene has no layout)" : " in layout " + Quoted(scene.Layout);
-    auto meta = [&](const std::string& widget) -> const QMetaObject* {
-        const std::string& cls = widgets.at(widget);
-        const QMetaObject* m = loader_->MetaObjectFor(QString::fromStdString(cls));
-        if (!m) throw StoryboardError(id, cls, "widget " + Quoted(widget) + " has the unknown class " + Quoted(cls) + in);
-        return m;
-    };
-    // The loader would drop an unknown widget, with everything inside it, and only warn.
-    for (const auto& [widget, cls] : widgets) meta(widget);
-
-    for (const auto& outlet : scene.Class.Outlets) {
-        if (!widgets.count(outlet.Name))
-            throw StoryboardError(id, outlet.Name, "outlet " + Quoted(outlet.Name) + " has no widget" + in);
-        const QMetaObject* m = meta(outlet.Name);
-        if (!outlet.Accepts(*m))
-            throw StoryboardError(id, outlet.Name,
-                                  "outlet " + Quoted(outlet.Name) + " is a " + m->className() + ", not a " + outlet.Kind);
-    }
-    for (const auto& action : scene.Actions) {
-        if (!widgets.count(action.Widget))
-            throw StoryboardError(id, action.Widget, "action widget " + Quoted(action.Widget) + " does not exist" + in);
-        if (!ActionRelay::HasSignal(*meta(action.Widget), action.Signal))
-            throw StoryboardError(id, action.Signal,
-                                  "widget " + Quoted(action.Widget) + " has no signal " + Quoted(action.Signal));
-        const ActionBinding* handler = scene.Class.FindAction(action.Handler);
-        if (!handler || !handler->Invoke)
-            throw StoryboardError(id, action.Handler,
-                                  "action handler " + Quoted(action.Handler) + " is not a handler of class " +
-                                      Quoted(scene.ClassName));
-    }
     for (const auto& segue : scene.Segues) {
         if (segue.Trigger.empty()) continue;
-        if (!widgets.count(segue.Trigger))
+        auto trigger = widgets.find(segue.Trigger);
+        if (trigger == widgets.end())
             throw StoryboardError(id, segue.Trigger, "segue trigger " + Quoted(segue.Trigger) + " does not exist" + in);
-        if (!ActionRelay::HasSignal(*meta(segue.Trigger), kTriggerSignal))
+        if (!ActionRelay::HasSignal(*trigger->second, kTriggerSignal))
             throw StoryboardError(id, segue.Trigger, "segue trigger " + Quoted(segue.Trigger) + " cannot be clicked");
     }
+}
+
+void Storyboard::CheckCell(CellLayout& cell) {
+    const std::string& id = cell.Identifier;
+    if (cell.ClassName.empty()) throw CellError(id, "class", "the cell names no class");
+    auto info = ClassRegistry::Instance().FindCell(cell.ClassName);
+    if (!info) throw CellError(id, cell.ClassName, "cell class " + Quoted(cell.ClassName) + " is not registered");
+    cell.Class = std::move(*info);
+    if (cell.Layout.empty()) throw CellError(id, "layout", "the cell names no layout");
+    CheckWidgets(cell.Layout, cell.ClassName, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
+                 [&](const std::string& item, const std::string& problem) { return CellError(id, item, problem); });
+}
+
+std::map<std::string, const QMetaObject*> Storyboard::CheckWidgets(
+    const std::string& layout, const std::string& className, const std::vector<OutletBinding>& outlets,
+    const std::vector<ActionBinding>& handlers, const std::vector<Scene::ActionWiring>& actions,
+    const ErrorMaker& error) {
+    std::map<std::string, std::string> classes;
+    if (!layout.empty()) {
+        const auto path = folder_ / layout;
+        if (!std::filesystem::exists(path)) throw error(layout, "layout " + Quoted(layout) + " does not exist");
+        try {
+            classes = LayoutLoader::WidgetClasses(path);
+        } catch (const std::exception& e) {
+            throw error(layout, e.what());
+        }
+    }
+    const std::string in = layout.empty() ? " (the scene has no layout)" : " in layout " + Quoted(layout);
+    // The loader would drop an unknown widget, with everything inside it, and only warn.
+    std::map<std::string, const QMetaObject*> widgets;
+    for (const auto& [widget, cls] : classes) {
+        const QMetaObject* meta = loader_->MetaObjectFor(QString::fromStdString(cls));
+        if (!meta) throw error(cls, "widget " + Quoted(widget) + " has the unknown class " + Quoted(cls) + in);
+        widgets.emplace(widget, meta);
+    }
+
+    for (const auto& outlet : outlets) {
+        auto widget = widgets.find(outlet.Name);
+        if (widget == widgets.end()) throw error(outlet.Name, "outlet " + Quoted(outlet.Name) + " has no widget" + in);
+        if (!outlet.Accepts(*widget->second))
+            throw error(outlet.Name, "outlet " + Quoted(outlet.Name) + " is a " + widget->second->className() +
+                                         ", not a " + outlet.Kind);
+    }
+    for (const auto& action : actions) {
+        auto widget = widgets.find(action.Widget);
+        if (widget == widgets.end())
+            throw error(action.Widget, "action widget " + Quoted(action.Widget) + " does not exist" + in);
+        if (!ActionRelay::HasSignal(*widget->second, action.Signal))
+            throw error(action.Signal, "widget " + Quoted(action.Widget) + " has no signal " + Quoted(action.Signal));
+        auto handler = std::find_if(handlers.begin(), handlers.end(),
+                                    [&](const ActionBinding& binding) { return binding.Name == action.Handler; });
+        if (handler == handlers.end() || !handler->Invoke)
+            throw error(action.Handler,
+                        "action handler " + Quoted(action.Handler) + " is not a handler of class " + Quoted(className));
+    }
+    return widgets;
 }
 
 const Scene* Storyboard::FindScene(const std::string& identifier) const {
@@ -242,29 +291,15 @@ std::shared_ptr<ViewController> Storyboard::InstantiateInitialViewController() c
 
 std::unique_ptr<QWidget> Storyboard::LoadView(ViewController& screen, const Scene& scene) const {
     const std::string& id = scene.Identifier;
-    std::string error;
-    auto root = loader_->Load(folder_ / scene.Layout, error);
-    if (!root) throw StoryboardError(id, scene.Layout, "layout " + Quoted(scene.Layout) + " cannot be built: " + error);
+    auto root = BuildLayout(screen, scene.Layout, scene.Class.Outlets, scene.Class.Actions, scene.Actions,
+                            [&](const std::string& item, const std::string& problem) {
+                                return StoryboardError(id, item, problem);
+                            });
     auto find = [&](const std::string& name) -> QWidget* {
         const QString qname = QString::fromStdString(name);
         if (root->objectName() == qname) return root.get();
         return root->findChild<QWidget*>(qname);
     };
-
-    for (const auto& outlet : scene.Class.Outlets) {
-        QWidget* widget = find(outlet.Name);
-        if (!widget || !outlet.Accepts(*widget->metaObject()))
-            throw StoryboardError(id, outlet.Name, "outlet " + Quoted(outlet.Name) + " cannot be wired");
-        outlet.Bind(screen, widget);
-    }
-    for (const auto& action : scene.Actions) {
-        QWidget* widget = find(action.Widget);
-        const ActionBinding* handler = scene.Class.FindAction(action.Handler);
-        if (!widget || !handler || !handler->Invoke ||
-            !ActionRelay::Connect(widget, action.Signal, "action " + action.Handler,
-                                  [&screen, invoke = handler->Invoke, widget] { invoke(screen, widget); }))
-            throw StoryboardError(id, action.Handler, "action " + Quoted(action.Handler) + " cannot be wired");
-    }
     for (const auto& segue : scene.Segues) {
         if (segue.Trigger.empty()) continue;
         QWidget* widget = find(segue.Trigger);
@@ -273,6 +308,61 @@ std::unique_ptr<QWidget> Storyboard::LoadView(ViewController& screen, const Scen
                                                  screen.PerformSegue(identifier, widget);
                                              }))
             throw StoryboardError(id, segue.Trigger, "segue trigger " + Quoted(segue.Trigger) + " cannot be wired");
+    }
+    return root;
+}
+
+std::unique_ptr<TableViewCell> Storyboard::InstantiateCell(const std::string& identifier) const {
+    auto it = cells_.find(identifier);
+    if (it == cells_.end())
+        throw CellError(identifier, identifier,
+                        "there is no cell layout with the reuse identifier " + Quoted(identifier));
+    const CellLayout& cell = it->second;
+    auto made = cell.Class.Create();
+    auto content = BuildLayout(*made, cell.Layout, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
+                               [&](const std::string& item, const std::string& problem) {
+                                   return CellError(identifier, item, problem);
+                               });
+    made->Attach(identifier, content.release());
+    return made;
+}
+
+std::unique_ptr<QWidget> Storyboard::BuildLayout(
+    QObject& owner, const std::string& layout, const std::vector<OutletBinding>& outlets,
+    const std::vector<ActionBinding>& handlers, const std::vector<Scene::ActionWiring>& actions,
+    const ErrorMaker& error) const {
+    std::string problem;
+    auto root = loader_->Load(folder_ / layout, problem);
+    if (!root) throw error(layout, "layout " + Quoted(layout) + " cannot be built: " + problem);
+    auto find = [&](const std::string& name) -> QWidget* {
+        const QString qname = QString::fromStdString(name);
+        if (root->objectName() == qname) return root.get();
+        return root->findChild<QWidget*>(qname);
+    };
+
+    for (const auto& outlet : outlets) {
+        QWidget* widget = find(outlet.Name);
+        if (!widget || !outlet.Accepts(*widget->metaObject()))
+            throw error(outlet.Name, "outlet " + Quoted(outlet.Name) + " cannot be wired");
+        outlet.Bind(owner, widget);
+    }
+    for (const auto& action : actions) {
+        QWidget* widget = find(action.Widget);
+        auto handler = std::find_if(handlers.begin(), handlers.end(),
+                                    [&](const ActionBinding& binding) { return binding.Name == action.Handler; });
+        if (!widget || handler == handlers.end() || !handler->Invoke ||
+            !ActionRelay::Connect(widget, action.Signal, "action " + action.Handler,
+                                  [&owner, invoke = handler->Invoke, widget] { invoke(owner, widget); }))
+            throw error(action.Handler, "action " + Quoted(action.Handler) + " cannot be wired");
+    }
+    // Tables make their rows from this storyboard's cell layouts.
+    std::weak_ptr<const Storyboard> self = weak_from_this();
+    for (TableWidget* table : root->findChildren<TableWidget*>()) {
+        table->SetCellMaker([self](const std::string& identifier) -> std::unique_ptr<TableViewCell> {
+            auto storyboard = self.lock();
+            if (!storyboard) throw StoryboardError("", identifier, "the storyboard is gone");
+            return storyboard->InstantiateCell(identifier);
+        });
     }
     return root;
 }

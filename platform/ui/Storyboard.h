@@ -1,17 +1,25 @@
 #pragma once
 
+#include "platform/ui/CellLayout.h"
 #include "platform/ui/Scene.h"
+#include "platform/ui/StoryboardError.h"
+
+#include <QMetaObject>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+class QObject;
 class QWidget;
 
 namespace platform::ui {
 
 class LayoutLoader;
+class TableViewCell;
 class ViewController;
 
 // The app's screens and the ways between them, read from a JSON file:
@@ -22,9 +30,11 @@ class ViewController;
 //                   "segues": [ { "identifier", "kind": "present"|"push"|"unwind",
 //                                 "destination" (scene), "trigger" (widget), "animated",
 //                                 "action" (unwind: handler of the destination) } ] },
-//                 { "identifier", "navigationRoot" (scene), "navigationBarHidden" } ] }
-// Everything a scene names is checked against the registered classes and the
-// layouts when the file loads.
+//                 { "identifier", "navigationRoot" (scene), "navigationBarHidden" } ],
+//   "cells": [ { "identifier" (reuse identifier), "class" (a registered cell class),
+//                "layout", "actions": [ as for scenes ] } ] }
+// Everything a scene or cell names is checked against the registered classes
+// and the layouts when the file loads.
 class Storyboard : public std::enable_shared_from_this<Storyboard> {
 public:
     static constexpr const char* kMainFileName = "Main.storyboard.json";
@@ -44,15 +54,36 @@ public:
     // Builds the scene's layout and wires it to `screen`: outlets, actions and segue triggers.
     std::unique_ptr<QWidget> LoadView(ViewController& screen, const Scene& scene) const;
 
+    // A new table cell from the cell layout of that reuse identifier, its
+    // outlets and actions wired; StoryboardError when there is none.
+    std::unique_ptr<TableViewCell> InstantiateCell(const std::string& identifier) const;
+
 private:
     explicit Storyboard(std::filesystem::path folder);
     void Parse(const std::filesystem::path& file);
     void Check();
     void CheckLayout(Scene& scene);
+    void CheckCell(CellLayout& cell);
+
+    using ErrorMaker = std::function<StoryboardError(const std::string& item, const std::string& problem)>;
+    // The widgets of `layout` by name, checked against the class's outlets
+    // and the actions wired to its handlers; `error` makes what is thrown.
+    std::map<std::string, const QMetaObject*> CheckWidgets(const std::string& layout, const std::string& className,
+                                                           const std::vector<OutletBinding>& outlets,
+                                                           const std::vector<ActionBinding>& handlers,
+                                                           const std::vector<Scene::ActionWiring>& actions,
+                                                           const ErrorMaker& error);
+    // Builds `layout` and wires its outlets and actions to `owner` (a screen or cell).
+    std::unique_ptr<QWidget> BuildLayout(QObject& owner, const std::string& layout,
+                                         const std::vector<OutletBinding>& outlets,
+                                         const std::vector<ActionBinding>& handlers,
+                                         const std::vector<Scene::ActionWiring>& actions,
+                                         const ErrorMaker& error) const;
 
     std::filesystem::path folder_;
     std::string initial_;
     std::map<std::string, Scene> scenes_;
+    std::map<std::string, CellLayout> cells_;  // by reuse identifier
     std::unique_ptr<LayoutLoader> loader_;
 };
 
