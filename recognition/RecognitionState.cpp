@@ -158,7 +158,7 @@ platform::dispatch::Task<bool> RecognitionState::SendReport(std::optional<std::s
     const std::optional<std::string> answer = co_await core::WebRequestHelper::GetText(url);
 
     core::Logger::Log(kReportUrlLog + core::WebRequestHelper::LoggableUrl(url));  // the query holds the e-mail address
-    core::Logger::Log(kReportAnswerLog + answer.value_or(std::string()));
+    core::Logger::Log(kReportAnswerLog + core::WebRequestHelper::LoggableAnswer(answer.value_or(std::string())));
     if (answer && answer->find(kReportAcceptedText) != std::string::npos) {
         SetReportSent(true);
         co_return true;

@@ -169,8 +169,10 @@ TEST_F(RecognitionStateTest, ARedirectToAnotherHostIsAnErrorAndSendsItNothing) {
 TEST_F(RecognitionStateTest, TheConsoleShowsOnlyTheStartOfALongAnswer) {
     const std::string text(1 << 20, 'a');
     service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success":true,"AnswerText":")" + text + "\"}"});
+    service.SetAnswer("GET", kReportPath, {200, "OK" + text, "text/plain"});
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Recognise());
+    EXPECT_TRUE(Wait(state.SendReport("install-id", "Robin", 1, false)));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.Result()->AnswerText(), text);
     EXPECT_LT(log.size(), 16U * 1024) << log.substr(0, 200);
