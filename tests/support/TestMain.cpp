@@ -1,3 +1,4 @@
+#include "platform/Platform.h"
 #include "platform/dispatch/MainThread.h"
 
 #include <QApplication>
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
         platform::dispatch::MainThread::BindToCurrentThread();
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
+        // Workers (thumbnails, requests) stop before the Qt application they may draw with goes.
+        platform::Platform::Instance().Shutdown();
     }
     std::error_code ec;
     fs::remove_all(home, ec);
