@@ -6,8 +6,11 @@
 #include "platform/ui/TableWidget.h"
 #include "platform/ui/View.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QWidget>
 #include <QXmlStreamReader>
 
@@ -15,8 +18,37 @@
 
 namespace platform::ui {
 
-LayoutLoader::LayoutLoader(const std::filesystem::path& folder) {
+namespace {
+
+// QUiLoader's constructor loads every designer plugin found under the library
+// paths: Qt's own brings Qt Quick, QML and Qt Network into the process,
+// megabytes of memory and milliseconds before the first screen. While it runs
+// the library paths are empty; they are put back right after. (A plugin
+// loader first made in that instant finds its plugins once they are back;
+// pictures the app decodes are PNG, which needs none.)
+QStringList& SavedLibraryPaths() {
+    static QStringList saved;  // made on the main thread only
+    return saved;
+}
+
+QObject* WithoutLibraryPaths() {
+    SavedLibraryPaths() = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    return nullptr;  // the loader's parent: none
+}
+
+}  // namespace
+
+LayoutLoader::LayoutLoader(const std::filesystem::path& folder) : QUiLoader(WithoutLibraryPaths()) {
+    QCoreApplication::setLibraryPaths(SavedLibraryPaths());
     setWorkingDirectory(QDir(QString::fromStdString(folder.string())));
+}
+
+LayoutLoader::Layout* LayoutLoader::Find(const std::filesystem::path& file) {
+    if (auto it = layouts_.find(file); it != layouts_.end()) return &it->second;
+    QFile in(QString::fromStdString(file.string()));
+    if (!in.open(QIODevice::ReadOnly)) return nullptr;
+    return &layouts_.emplace(file, Layout{in.readAll(), std::nullopt}).first->second;
 }
 
 QWidget* LayoutLoader::createWidget(const QString& className, QWidget* parent, const QString& name) {
@@ -46,11 +78,13 @@ const QMetaObject* LayoutLoader::MetaObjectFor(const QString& className) {
 }
 
 std::unique_ptr<QWidget> LayoutLoader::Load(const std::filesystem::path& file, std::string& error) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) {
+    Layout* layout = Find(file);
+    if (!layout) {
         error = "cannot open " + file.string();
         return nullptr;
     }
+    QBuffer in(&layout->text);
+    in.open(QIODevice::ReadOnly);
     std::unique_ptr<QWidget> root(load(&in));
     if (!root) {
         error = errorString().toStdString();
@@ -65,11 +99,12 @@ std::unique_ptr<QWidget> LayoutLoader::Load(const std::filesystem::path& file, s
     return root;
 }
 
-std::map<std::string, std::string> LayoutLoader::WidgetClasses(const std::filesystem::path& file) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot open " + file.string());
+const std::map<std::string, std::string>& LayoutLoader::WidgetClasses(const std::filesystem::path& file) {
+    Layout* layout = Find(file);
+    if (!layout) throw std::runtime_error("cannot open " + file.string());
+    if (layout->classes) return *layout->classes;
     std::map<std::string, std::string> widgets;
-    QXmlStreamReader xml(&in);
+    QXmlStreamReader xml(layout->text);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("widget")) {
             const auto attributes = xml.attributes();
@@ -79,7 +114,7 @@ std::map<std::string, std::string> LayoutLoader::WidgetClasses(const std::filesy
     }
     if (xml.hasError())
         throw std::runtime_error(file.filename().string() + " is not a valid layout: " + xml.errorString().toStdString());
-    return widgets;
+    return *(layout->classes = std::move(widgets));
 }
 
 }  // namespace platform::ui

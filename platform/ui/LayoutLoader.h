@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUiLoader>
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -14,7 +16,9 @@ namespace platform::ui {
 
 // Loads .ui layouts, including the platform's own widget classes
 // (ImageWidget, TableWidget, PickerWidget). Relative picture paths in a
-// layout resolve against `folder`.
+// layout resolve against `folder`. No designer plugin is loaded: the layouts
+// use none. Each layout file is read and scanned once per loader (the app has
+// one storyboard, so once per process); every build reads the kept text.
 class LayoutLoader : public QUiLoader {
 public:
     explicit LayoutLoader(const std::filesystem::path& folder);
@@ -29,9 +33,17 @@ public:
 
     // The name → class of every widget in a layout file, without building it.
     // Throws std::runtime_error when the file cannot be read or parsed.
-    static std::map<std::string, std::string> WidgetClasses(const std::filesystem::path& file);
+    const std::map<std::string, std::string>& WidgetClasses(const std::filesystem::path& file);
 
 private:
+    struct Layout {
+        QByteArray text;
+        std::optional<std::map<std::string, std::string>> classes;
+    };
+    // The layout as read the first time; null when it cannot be read.
+    Layout* Find(const std::filesystem::path& file);
+
+    std::map<std::filesystem::path, Layout> layouts_;
     std::map<QString, const QMetaObject*> metaObjects_;
 };
 
