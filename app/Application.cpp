@@ -54,8 +54,10 @@ int Application::Main(int argc, char** argv) {
 
     std::shared_ptr<platform::ui::ViewController> initial;
     try {
+        // Each screen's layout is checked when it is first shown; a test checks them all.
         auto storyboard = platform::ui::Storyboard::Load(
-            platform::Files::Resource(platform::ui::Storyboard::kMainFileName));
+            platform::Files::Resource(platform::ui::Storyboard::kMainFileName),
+            platform::ui::Storyboard::Checks::ShownScenes);
         initial = storyboard->InstantiateInitialViewController();
         initial->LoadViewIfNeeded();
     } catch (const platform::ui::StoryboardError& e) {

@@ -80,8 +80,9 @@ Storyboard::Storyboard(std::filesystem::path folder)
 
 Storyboard::~Storyboard() = default;
 
-std::shared_ptr<Storyboard> Storyboard::Load(const std::filesystem::path& file) {
+std::shared_ptr<Storyboard> Storyboard::Load(const std::filesystem::path& file, Checks checks) {
     std::shared_ptr<Storyboard> storyboard(new Storyboard(file.parent_path()));
+    storyboard->checks_ = checks;
     storyboard->Parse(file);
     storyboard->Check();
     return storyboard;
@@ -162,7 +163,7 @@ void Storyboard::Check() {
         if (!info)
             throw StoryboardError(id, scene.ClassName, "class " + Quoted(scene.ClassName) + " is not registered");
         scene.Class = std::move(*info);
-        CheckLayout(scene);
+        if (checks_ == Checks::Whole) CheckLayout(scene);
     }
 
     for (auto& [id, cell] : cells_) CheckCell(cell);
@@ -189,7 +190,7 @@ void Storyboard::Check() {
     }
 }
 
-void Storyboard::CheckLayout(Scene& scene) {
+void Storyboard::CheckLayout(const Scene& scene) const {
     const std::string& id = scene.Identifier;
     const auto widgets = CheckWidgets(scene.Layout, scene.ClassName, scene.Class.Outlets, scene.Class.Actions,
                                       scene.Actions, [&](const std::string& item, const std::string& problem) {
@@ -213,6 +214,11 @@ void Storyboard::CheckCell(CellLayout& cell) {
     if (!info) throw CellError(id, cell.ClassName, "cell class " + Quoted(cell.ClassName) + " is not registered");
     cell.Class = std::move(*info);
     if (cell.Layout.empty()) throw CellError(id, "layout", "the cell names no layout");
+    if (checks_ == Checks::Whole) CheckCellLayout(cell);
+}
+
+void Storyboard::CheckCellLayout(const CellLayout& cell) const {
+    const std::string& id = cell.Identifier;
     CheckWidgets(cell.Layout, cell.ClassName, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
                  [&](const std::string& item, const std::string& problem) { return CellError(id, item, problem); });
 }
@@ -220,13 +226,13 @@ void Storyboard::CheckCell(CellLayout& cell) {
 std::map<std::string, const QMetaObject*> Storyboard::CheckWidgets(
     const std::string& layout, const std::string& className, const std::vector<OutletBinding>& outlets,
     const std::vector<ActionBinding>& handlers, const std::vector<Scene::ActionWiring>& actions,
-    const ErrorMaker& error) {
+    const ErrorMaker& error) const {
     std::map<std::string, std::string> classes;
     if (!layout.empty()) {
         const auto path = folder_ / layout;
         if (!std::filesystem::exists(path)) throw error(layout, "layout " + Quoted(layout) + " does not exist");
         try {
-            classes = LayoutLoader::WidgetClasses(path);
+            classes = loader_->WidgetClasses(path);
         } catch (const std::exception& e) {
             throw error(layout, e.what());
         }
@@ -291,6 +297,10 @@ std::shared_ptr<ViewController> Storyboard::InstantiateInitialViewController() c
 
 std::unique_ptr<QWidget> Storyboard::LoadView(ViewController& screen, const Scene& scene) const {
     const std::string& id = scene.Identifier;
+    if (checks_ == Checks::ShownScenes && !checkedLayouts_.count(&scene)) {
+        CheckLayout(scene);
+        checkedLayouts_.insert(&scene);
+    }
     auto root = BuildLayout(screen, scene.Layout, scene.Class.Outlets, scene.Class.Actions, scene.Actions,
                             [&](const std::string& item, const std::string& problem) {
                                 return StoryboardError(id, item, problem);
@@ -318,6 +328,10 @@ std::unique_ptr<TableViewCell> Storyboard::InstantiateCell(const std::string& id
         throw CellError(identifier, identifier,
                         "there is no cell layout with the reuse identifier " + Quoted(identifier));
     const CellLayout& cell = it->second;
+    if (checks_ == Checks::ShownScenes && !checkedLayouts_.count(&cell)) {
+        CheckCellLayout(cell);
+        checkedLayouts_.insert(&cell);
+    }
     auto made = cell.Class.Create();
     auto content = BuildLayout(*made, cell.Layout, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
                                [&](const std::string& item, const std::string& problem) {

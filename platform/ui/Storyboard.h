@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,21 @@ class ViewController;
 //   "cells": [ { "identifier" (reuse identifier), "class" (a registered cell class),
 //                "layout", "actions": [ as for scenes ] } ] }
 // Everything a scene or cell names is checked against the registered classes
-// and the layouts when the file loads.
+// and the layouts: when the file loads, or, for the layouts, when they are
+// first built (Checks).
 class Storyboard : public std::enable_shared_from_this<Storyboard> {
 public:
     static constexpr const char* kMainFileName = "Main.storyboard.json";
     static constexpr const char* kDefaultSignal = "clicked";
 
+    // What Load checks. Whole: every scene and cell with its layout (a test of
+    // the app's storyboard does this). ShownScenes: all but the layouts, and
+    // each scene's or cell's layout when it is first built, so that a launch
+    // reads only the layouts it shows.
+    enum class Checks { Whole, ShownScenes };
+
     // Throws StoryboardError naming the scene and the missing or faulty item.
-    static std::shared_ptr<Storyboard> Load(const std::filesystem::path& file);
+    static std::shared_ptr<Storyboard> Load(const std::filesystem::path& file, Checks checks = Checks::Whole);
     ~Storyboard();
 
     // A new screen for the scene; StoryboardError when there is no such scene.
@@ -62,8 +70,9 @@ private:
     explicit Storyboard(std::filesystem::path folder);
     void Parse(const std::filesystem::path& file);
     void Check();
-    void CheckLayout(Scene& scene);
+    void CheckLayout(const Scene& scene) const;
     void CheckCell(CellLayout& cell);
+    void CheckCellLayout(const CellLayout& cell) const;
 
     using ErrorMaker = std::function<StoryboardError(const std::string& item, const std::string& problem)>;
     // The widgets of `layout` by name, checked against the class's outlets
@@ -72,7 +81,7 @@ private:
                                                            const std::vector<OutletBinding>& outlets,
                                                            const std::vector<ActionBinding>& handlers,
                                                            const std::vector<Scene::ActionWiring>& actions,
-                                                           const ErrorMaker& error);
+                                                           const ErrorMaker& error) const;
     // Builds `layout` and wires its outlets and actions to `owner` (a screen or cell).
     std::unique_ptr<QWidget> BuildLayout(QObject& owner, const std::string& layout,
                                          const std::vector<OutletBinding>& outlets,
@@ -85,6 +94,8 @@ private:
     std::map<std::string, Scene> scenes_;
     std::map<std::string, CellLayout> cells_;  // by reuse identifier
     std::unique_ptr<LayoutLoader> loader_;
+    Checks checks_ = Checks::Whole;
+    mutable std::set<const void*> checkedLayouts_;  // scenes and cells, with Checks::ShownScenes
 };
 
 }  // namespace platform::ui
