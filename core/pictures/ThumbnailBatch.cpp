@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <malloc.h>
+
 namespace core {
 
 namespace {
@@ -88,8 +90,16 @@ void ThumbnailBatch::Make(std::size_t index) {
     } else {
         items_[index] = BirdThumbnail(sources_[index].key, std::nullopt);  // exiting: no picture
     }
-    std::lock_guard lock(mutex_);
-    if (++made_ == items_.size()) finished_.notify_all();
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        last = ++made_ == items_.size();
+        if (last) finished_.notify_all();
+    }
+    // Decoding left each worker's heap with free pages the size of a whole
+    // picture or two: they go back to the system rather than stay with the
+    // process for its whole life.
+    if (last) malloc_trim(0);
 }
 
 void ThumbnailBatch::Wait() {
