@@ -154,9 +154,17 @@ protected:
         Start();
     }
 
-    httplib::Result Get(const std::string& target) { return httplib::Client("127.0.0.1", port_).Get(target.c_str()); }
+    httplib::Result Get(const std::string& target) { return Client().Get(target.c_str()); }
     httplib::Result Post(const std::string& target, const std::string& body) {
-        return httplib::Client("127.0.0.1", port_).Post(target.c_str(), body, "application/json");
+        return Client().Post(target.c_str(), body, "application/json");
+    }
+    // Sanitized builds on a busy machine handle a large upload far slower than
+    // the client library's 5-second default allows.
+    httplib::Client Client() const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(std::chrono::seconds(120));
+        client.set_write_timeout(std::chrono::seconds(120));
+        return client;
     }
 
     static ReferenceLibrary* library_;
