@@ -1,5 +1,7 @@
 // The spotting store at a size a keen user reaches: loading 10,000 spottings
-// with three matches each, and saving one new spotting into that database.
+// with three matches each, side by side with reading the same rows with bare
+// sqlite3_step (the ratio is the store's overhead over SQLite's own speed), and
+// saving one new spotting into that database.
 #include "core/results/RecognitionMatch.h"
 #include "core/results/RecognitionResult.h"
 #include "core/spottings/SpottingDatabase.h"
@@ -8,11 +10,16 @@
 #include "support/QuietConsole.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
-
+#include <algorithm>
+#include <ctime>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +87,91 @@ void BM_LoadAll(benchmark::State& state) {
     SpottingDatabase::ResetForTest();
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);
+
+// Every row of every table of the database, each column read as what it holds,
+// with nothing made of it: SQLite's own speed over the rows LoadAll reads.
+std::uint64_t BareStep(sqlite3* db) {
+    std::vector<std::string> tables;
+    std::uint64_t folded = 0;
+    const auto each = [&](const std::string& sql, auto&& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+        sqlite3_finalize(statement);
+    };
+    each("SELECT name FROM sqlite_master WHERE type = 'table'", [&](sqlite3_stmt* s) {
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    });
+    for (const std::string& table : tables) {
+        each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* s) {
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                    case SQLITE_INTEGER: folded += static_cast<std::uint64_t>(sqlite3_column_int64(s, c)); break;
+                    case SQLITE_FLOAT: folded += static_cast<std::uint64_t>(sqlite3_column_double(s, c)); break;
+                    case SQLITE_TEXT: {
+                        const auto* text = sqlite3_column_text(s, c);
+                        folded += static_cast<std::uint64_t>(sqlite3_column_bytes(s, c)) + (text ? text[0] : 0);
+                        break;
+                    }
+                    default: break;
+                }
+            }
+        });
+    }
+    return folded;
+}
+
+void BM_BareStep(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(BareStep(db));
+    sqlite3_close(db);
+}
+BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond);
+
+// CPU time of this thread: the machine is shared, and wall time would also
+// measure what the other programs do.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The two above, interleaved run by run, in CPU time of the loading thread;
+// "ratio" is the median load over the median bare read (the goal is 1.5 at
+// most).
+void BM_LoadAllAgainstBareStep(benchmark::State& state) {
+    platform::Files::OverrideDocumentsFolder(FilledDocuments());
+    QuietConsole quiet;
+    SpottingDatabase::ResetForTest();
+    auto& database = SpottingDatabase::Instance();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<double> loads, bares;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        auto list = database.LoadAll();
+        const double loaded = ThreadSeconds();
+        benchmark::DoNotOptimize(BareStep(db));
+        const double read = ThreadSeconds();
+        benchmark::DoNotOptimize(list);
+        loads.push_back(loaded - start);
+        bares.push_back(read - loaded);
+        state.SetIterationTime(loads.back());
+    }
+    sqlite3_close(db);
+    state.counters["bare_ms"] = Median(bares) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["ratio"] = Median(loads) / Median(bares);
+    SpottingDatabase::ResetForTest();
+}
+BENCHMARK(BM_LoadAllAgainstBareStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // Each iteration saves one new spotting (row, result and three matches in one
 // transaction) into the 10,000-spotting database.

@@ -1,7 +1,12 @@
-// Time from process start to the first screen shown: runs the built app
-// offscreen with a fresh documents folder until it reports its first frame.
+// Launch to first screen, side by side with an empty Qt Widgets window of the
+// same size built in this tree (empty_window): the app's first launch (a fresh
+// documents and configuration folder every time) and a later launch (the same
+// folders again), wall time and peak memory, each as a ratio to the empty
+// window. The three are run interleaved, kLaunches times each, offscreen; every
+// row reports the medians of its runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +18,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,32 +29,40 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFirstScreenLine = "sivarond: first screen shown";
+constexpr int kLaunches = 21;
 // A start that takes longer than this counts as hung.
 constexpr int kGiveUpMs = 30000;
 
-fs::path AppBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "sivarond"; }
+struct Run {
+    double seconds;
+    double peakMiB;
+};
 
-// Starts the app and returns the seconds until it printed the first-screen line.
-double TimeToFirstScreen(const fs::path& home) {
+fs::path Beside(const char* program) { return fs::read_symlink("/proc/self/exe").parent_path() / program; }
+
+// Starts the program offscreen with its data and configuration under `home`,
+// until it prints the first-screen line; then waits for it to end.
+Run Launch(const fs::path& program, std::vector<std::string> args, const fs::path& home) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("QT_QPA_PLATFORM=", 0) && entry.rfind("XDG_DATA_HOME=", 0) &&
-            entry.rfind("XDG_CONFIG_HOME=", 0))
+            entry.rfind("XDG_CONFIG_HOME=", 0) && entry.rfind("XDG_RUNTIME_DIR=", 0))
             env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_RUNTIME_DIR=" + home.string());
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    std::string binary = AppBinary().string();
-    std::string documentsOption = "--documents";
-    std::string documents = (home / "documents").string();
-    std::string exitOption = "--exit-after-first-screen";
-    char* argv[] = {binary.data(), documentsOption.data(), documents.data(), exitOption.data(), nullptr};
+    std::string binary = program.string();
+    args.insert(args.begin(), binary);
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
 
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -60,7 +74,7 @@ double TimeToFirstScreen(const fs::path& home) {
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -84,26 +98,88 @@ double TimeToFirstScreen(const fs::path& home) {
     close(out[0]);
     if (seconds < 0) kill(pid, SIGKILL);
     int status = 0;
-    waitpid(pid, &status, 0);
-    if (seconds < 0) throw std::runtime_error("the app did not show its first screen");
-    return seconds;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (seconds < 0) throw std::runtime_error(binary + " did not show its first screen");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(binary + " did not end cleanly");
+    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-void BM_StartupToFirstScreen(benchmark::State& state) {
-    const fs::path home = fs::temp_directory_path() / ("sivarond-startup-bench-" + std::to_string(getpid()));
-    fs::create_directories(home);
-    for (auto _ : state) {
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Medians {
+    Run empty, first, later;
+    std::string error;
+};
+
+const Medians& Measure() {
+    static const Medians medians = [] {
+        Medians m;
+        const fs::path root = fs::temp_directory_path() / ("sivarond-startup-bench-" + std::to_string(getpid()));
+        const fs::path app = Beside("sivarond");
+        const fs::path empty = Beside("empty_window");
+        const auto appArgs = [](const fs::path& home) {
+            return std::vector<std::string>{"--documents", (home / "documents").string(), "--exit-after-first-screen"};
+        };
+        std::vector<Run> runs[3];
         try {
-            state.SetIterationTime(TimeToFirstScreen(home));
+            const fs::path later = root / "later";
+            fs::create_directories(later);
+            Launch(app, appArgs(later), later);  // the first launch of the later-launch folders
+            for (int i = 0; i < kLaunches; ++i) {
+                const fs::path fresh = root / ("first-" + std::to_string(i));
+                fs::create_directories(fresh);
+                runs[0].push_back(Launch(empty, {}, fresh));
+                runs[1].push_back(Launch(app, appArgs(fresh), fresh));
+                runs[2].push_back(Launch(app, appArgs(later), later));
+                fs::remove_all(fresh);
+            }
         } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
+            m.error = e.what();
+        }
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+        Run* into[3] = {&m.empty, &m.first, &m.later};
+        for (int k = 0; k < 3 && m.error.empty(); ++k) {
+            std::vector<double> seconds, peaks;
+            for (const Run& run : runs[k]) {
+                seconds.push_back(run.seconds);
+                peaks.push_back(run.peakMiB);
+            }
+            *into[k] = {Median(seconds), Median(peaks)};
+        }
+        return m;
+    }();
+    return medians;
+}
+
+void Report(benchmark::State& state, Run Medians::*which) {
+    const Medians& m = Measure();
+    for (auto _ : state) {
+        if (!m.error.empty()) {
+            state.SkipWithError(m.error.c_str());
             break;
         }
+        state.SetIterationTime((m.*which).seconds);
     }
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    if (!m.error.empty()) return;
+    state.counters["peak_MiB"] = (m.*which).peakMiB;
+    state.counters["wall_ratio"] = (m.*which).seconds / m.empty.seconds;
+    state.counters["peak_ratio"] = (m.*which).peakMiB / m.empty.peakMiB;
+    state.counters["launches"] = kLaunches;
 }
-BENCHMARK(BM_StartupToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_EmptyWindow(benchmark::State& state) { Report(state, &Medians::empty); }
+void BM_FirstLaunch(benchmark::State& state) { Report(state, &Medians::first); }
+void BM_LaterLaunch(benchmark::State& state) { Report(state, &Medians::later); }
+
+BENCHMARK(BM_EmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LaterLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
