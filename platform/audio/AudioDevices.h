@@ -3,6 +3,7 @@
 #include "platform/audio/AudioPlayer.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioRecorderSettings.h"
+#include "platform/audio/InputQueue.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ public:
                                                           std::string& error) = 0;
     // None, with the reason in `error`, when the file does not open as audio.
     virtual std::shared_ptr<AudioPlayer> CreatePlayer(const std::string& path, std::string& error) = 0;
+    // A stopped input queue for `format`; throws AudioQueueError when the format
+    // or the microphone cannot be used.
+    virtual std::unique_ptr<InputQueue> CreateInputQueue(const StreamFormat& format) = 0;
 
     // GStreamer devices; the microphone comes from the --microphone launch option.
     static std::shared_ptr<AudioDevices> CreateDefault();

@@ -2,6 +2,7 @@
 
 #include "platform/audio/GstAudioPlayer.h"
 #include "platform/audio/GstAudioRecorder.h"
+#include "platform/audio/GstInputQueue.h"
 
 namespace platform::audio {
 
@@ -16,6 +17,10 @@ std::shared_ptr<AudioRecorder> GstAudioDevices::CreateRecorder(const std::string
 
 std::shared_ptr<AudioPlayer> GstAudioDevices::CreatePlayer(const std::string& path, std::string& error) {
     return GstAudioPlayer::Create(path, output_ == Output::Silent, error);
+}
+
+std::unique_ptr<InputQueue> GstAudioDevices::CreateInputQueue(const StreamFormat& format) {
+    return GstInputQueue::Create(format, microphone_);
 }
 
 }  // namespace platform::audio

@@ -18,6 +18,7 @@ public:
     std::shared_ptr<AudioRecorder> CreateRecorder(const std::string& path, const AudioRecorderSettings& settings,
                                                   std::string& error) override;
     std::shared_ptr<AudioPlayer> CreatePlayer(const std::string& path, std::string& error) override;
+    std::unique_ptr<InputQueue> CreateInputQueue(const StreamFormat& format) override;
 
 private:
     Microphone microphone_;

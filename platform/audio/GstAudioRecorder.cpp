@@ -3,25 +3,11 @@
 #include "platform/Log.h"
 #include "platform/audio/GStreamer.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
-
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
-#include <map>
-#include <tuple>
-#include <vector>
 
 namespace platform::audio {
 
 namespace {
-
-using Samples = std::vector<std::int16_t>;
-
-constexpr std::chrono::seconds kDecodeTimeout{60};
-// The virtual microphone hands out sound in pieces of this length.
-constexpr int kFeedPiecesPerSecond = 10;
 
 GstClockTime Nanoseconds(std::chrono::milliseconds ms) { return static_cast<GstClockTime>(ms.count()) * GST_MSECOND; }
 
@@ -76,102 +62,6 @@ const char* AvailableAacEncoder() {
     return nullptr;
 }
 
-// Decodes a whole sound file to interleaved 16-bit samples of the given shape.
-std::shared_ptr<const Samples> DecodeFile(const std::string& path, int rate, int channels, std::string& error) {
-    GstElement* pipeline = Launch(
-        "filesrc name=file ! decodebin ! audioconvert ! audioresample ! capsfilter name=shape ! appsink name=sink sync=false",
-        error);
-    if (!pipeline) return nullptr;
-    GstElement* file = Child(pipeline, "file");
-    g_object_set(file, "location", path.c_str(), nullptr);
-    gst_object_unref(file);
-    SetCaps(pipeline, "shape", PcmCaps("S16LE", rate, channels));
-    GstElement* sink = Child(pipeline, "sink");
-    GstBus* bus = gst_element_get_bus(pipeline);
-
-    auto samples = std::make_shared<Samples>();
-    bool ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    const auto deadline = std::chrono::steady_clock::now() + kDecodeTimeout;
-    while (ok) {
-        if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND)) {
-            GstMapInfo map;
-            GstBuffer* buffer = gst_sample_get_buffer(sample);
-            if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-                const auto* first = reinterpret_cast<const std::int16_t*>(map.data);
-                samples->insert(samples->end(), first, first + map.size / sizeof(std::int16_t));
-                gst_buffer_unmap(buffer, &map);
-            }
-            gst_sample_unref(sample);
-            continue;
-        }
-        if (gst_app_sink_is_eos(GST_APP_SINK(sink))) break;
-        if (auto failure = GStreamer::PopError(bus)) {
-            error = *failure;
-            ok = false;
-        } else if (std::chrono::steady_clock::now() > deadline) {
-            error = "decoding took too long";
-            ok = false;
-        }
-    }
-    if (auto failure = ok ? GStreamer::PopError(bus) : std::nullopt) {
-        error = *failure;
-        ok = false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(bus);
-    gst_object_unref(sink);
-    gst_object_unref(pipeline);
-    if (ok && samples->empty()) {
-        error = "the file holds no sound";
-        ok = false;
-    }
-    return ok ? samples : nullptr;
-}
-
-// A file is decoded once per shape and shared by every recorder that plays it.
-std::shared_ptr<const Samples> CachedDecode(const std::string& path, int rate, int channels, std::string& error) {
-    static std::mutex mutex;
-    static std::map<std::tuple<std::string, int, int>, std::shared_ptr<const Samples>> cache;
-    std::lock_guard lock(mutex);
-    auto& entry = cache[{path, rate, channels}];
-    if (!entry) entry = DecodeFile(path, rate, channels, error);
-    return entry;
-}
-
-}  // namespace
-
-// The virtual microphone: the decoded file, looped, stamped as a live stream
-// (clocksync downstream paces it to real time). Used only by the source's thread.
-struct GstAudioRecorder::FileFeed {
-    std::shared_ptr<const Samples> samples;
-    int rate = 0;
-    int channels = 0;
-    std::size_t position = 0;  // next sample (not frame) to hand out
-    std::uint64_t frames = 0;  // frames handed out so far
-};
-
-namespace {
-
-void OnNeedData(GstAppSrc* source, guint, gpointer data) {
-    auto* feed = static_cast<GstAudioRecorder::FileFeed*>(data);
-    const std::size_t frames = static_cast<std::size_t>(feed->rate / kFeedPiecesPerSecond);
-    const std::size_t count = frames * static_cast<std::size_t>(feed->channels);
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, count * sizeof(std::int16_t), nullptr);
-    GstMapInfo map;
-    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    auto* out = reinterpret_cast<std::int16_t*>(map.data);
-    const Samples& samples = *feed->samples;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = samples[feed->position];
-        feed->position = (feed->position + 1) % samples.size();
-    }
-    gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(feed->frames, GST_SECOND, feed->rate);
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(frames, GST_SECOND, feed->rate);
-    feed->frames += frames;
-    gst_app_src_push_buffer(source, buffer);
-}
-
 }  // namespace
 
 std::shared_ptr<GstAudioRecorder> GstAudioRecorder::Create(const std::string& path,
@@ -207,32 +97,10 @@ std::shared_ptr<GstAudioRecorder> GstAudioRecorder::Create(const std::string& pa
         encoding = "wavenc";
     }
 
-    std::unique_ptr<FileFeed> feed;
-    std::string source;
-    switch (microphone.kind) {
-        case Microphone::Kind::Default:
-            source = "autoaudiosrc name=source";
-            break;
-        case Microphone::Kind::Tone:
-            source = "audiotestsrc name=source is-live=true wave=sine";
-            break;
-        case Microphone::Kind::File: {
-            std::string decodeError;
-            auto samples = CachedDecode(microphone.file, rate, settings.channels, decodeError);
-            if (!samples) {
-                error = "the microphone file " + microphone.file + " cannot be used: " + decodeError;
-                return nullptr;
-            }
-            feed = std::make_unique<FileFeed>();
-            feed->samples = std::move(samples);
-            feed->rate = rate;
-            feed->channels = settings.channels;
-            source = "appsrc name=source is-live=true format=time max-buffers=4 ! clocksync";
-            break;
-        }
-    }
+    auto microphoneSource = GstMicrophone::Open(microphone, rate, settings.channels, error);
+    if (!microphoneSource) return nullptr;
 
-    GstElement* pipeline = Launch(source + " ! audioconvert ! audioresample ! capsfilter name=shape ! " + encoding +
+    GstElement* pipeline = Launch(microphoneSource->Description() + " ! audioconvert ! audioresample ! capsfilter name=shape ! " + encoding +
                                       " ! filesink name=sink",
                                   error);
     if (!pipeline) return nullptr;
@@ -251,24 +119,13 @@ std::shared_ptr<GstAudioRecorder> GstAudioRecorder::Create(const std::string& pa
     g_object_set(sink, "location", path.c_str(), nullptr);
     gst_object_unref(sink);
 
-    GstElement* element = Child(pipeline, "source");
-    if (microphone.kind == Microphone::Kind::Tone) {
-        g_object_set(element, "freq", kToneFrequency, "volume", kToneVolume, nullptr);
-    } else if (feed) {
-        GstCaps* caps = PcmCaps("S16LE", rate, settings.channels);
-        gst_app_src_set_caps(GST_APP_SRC(element), caps);
-        gst_caps_unref(caps);
-        GstAppSrcCallbacks callbacks{};
-        callbacks.need_data = OnNeedData;
-        gst_app_src_set_callbacks(GST_APP_SRC(element), &callbacks, feed.get(), nullptr);
-    }
-    gst_object_unref(element);
+    microphoneSource->Attach(pipeline);
 
-    return std::shared_ptr<GstAudioRecorder>(new GstAudioRecorder(path, pipeline, std::move(feed)));
+    return std::shared_ptr<GstAudioRecorder>(new GstAudioRecorder(path, pipeline, std::move(microphoneSource)));
 }
 
-GstAudioRecorder::GstAudioRecorder(std::string path, GstElement* pipeline, std::unique_ptr<FileFeed> feed)
-    : path_(std::move(path)), pipeline_(pipeline), bus_(gst_element_get_bus(pipeline)), feed_(std::move(feed)) {}
+GstAudioRecorder::GstAudioRecorder(std::string path, GstElement* pipeline, std::unique_ptr<GstMicrophone> microphone)
+    : path_(std::move(path)), microphone_(std::move(microphone)), pipeline_(pipeline), bus_(gst_element_get_bus(pipeline)) {}
 
 GstAudioRecorder::~GstAudioRecorder() {
     {

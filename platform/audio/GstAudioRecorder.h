@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioRecorderSettings.h"
+#include "platform/audio/GstMicrophone.h"
 #include "platform/audio/Microphone.h"
 
 #include <gst/gst.h>
@@ -23,8 +24,6 @@ public:
     // Stop waits this long for the end of the stream to reach the file.
     static constexpr std::chrono::milliseconds kFinishTimeout{5000};
     static constexpr const char* kCannotStartText = "Audio recorder: cannot start recording ";
-    static constexpr double kToneFrequency = 2500.0;
-    static constexpr double kToneVolume = 0.3;
     // Encoders tried in this order.
     static constexpr const char* kAacEncoders[] = {"voaacenc", "avenc_aac"};
 
@@ -45,12 +44,10 @@ public:
     // high quality, so a 12-second mono clip stays near 40 KB.
     static int AacBitrate(const AudioRecorderSettings& settings);
 
-    struct FileFeed;  // the virtual microphone's state (internal)
-
 private:
     enum class State { Created, Prepared, Recording, Finished };
 
-    GstAudioRecorder(std::string path, GstElement* pipeline, std::unique_ptr<FileFeed> feed);
+    GstAudioRecorder(std::string path, GstElement* pipeline, std::unique_ptr<GstMicrophone> microphone);
 
     // When the stream ended or failed by itself: closes the pipeline and gives the
     // success flag; none while it still runs.
@@ -59,11 +56,12 @@ private:
     void CloseLocked();
 
     const std::string path_;
+    // Declared before the pipeline, whose source reads it, so that it goes last.
+    std::unique_ptr<GstMicrophone> microphone_;
     mutable std::mutex mutex_;
     State state_ = State::Created;
     GstElement* pipeline_;
     GstBus* bus_;
-    std::unique_ptr<FileFeed> feed_;
     std::string error_;
 };
 
