@@ -22,6 +22,8 @@ ButtonStateStore* ButtonStateStore::Of(QAbstractButton* button) {
 ButtonStateStore::ButtonStateStore(QAbstractButton* button) : QObject(button), button_(button) {
     setObjectName(kObjectName);
     titles_[ControlState::Normal] = button->text();
+    // A layout may show the button selected from the start.
+    selected_ = button->property(kSelectedProperty).toBool();
     // The layout's picture too, or another state's picture would replace it in every state.
     if (const QIcon icon = button->icon(); !icon.isNull()) {
         const QList<QSize> sizes = icon.availableSizes();

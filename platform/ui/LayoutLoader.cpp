@@ -2,6 +2,7 @@
 
 #include "platform/ui/ImageWidget.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MapWidget.h"
 #include "platform/ui/PickerWidget.h"
 #include "platform/ui/TableWidget.h"
 #include "platform/ui/View.h"
@@ -59,6 +60,8 @@ QWidget* LayoutLoader::createWidget(const QString& className, QWidget* parent, c
         widget = new TableWidget(parent);
     else if (className == QLatin1String(PickerWidget::kClassName))
         widget = new PickerWidget(parent);
+    else if (className == QLatin1String(MapWidget::kClassName))
+        widget = new MapWidget(parent);
     else
         return QUiLoader::createWidget(className, parent, name);
     widget->setObjectName(name);

@@ -1,0 +1,488 @@
+#include "platform/ui/MapWidget.h"
+
+#include "platform/dispatch/Guard.h"
+#include "platform/location/LocationManager.h"
+#include "platform/ui/MapAnnotation.h"
+#include "platform/ui/MapAnnotationView.h"
+#include "platform/ui/MapBackground.h"
+#include "platform/ui/MapCalloutWidget.h"
+#include "platform/ui/MapView.h"
+#include "platform/ui/MapViewDelegate.h"
+#include "platform/ui/UserLocationAnnotation.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+
+namespace {
+
+// The standard pin: a round head on a needle whose tip is the place.
+constexpr double kPinHeadRadius = 7;
+constexpr double kPinHeight = 30;
+
+const QColor kGraticule(60, 90, 110, 60);
+const QColor kGraticuleText(40, 70, 90, 170);
+const QColor kUserDot(0, 118, 210);
+
+QPointF ToQt(Point point) { return {point.X, point.Y}; }
+Point FromQt(QPointF point) { return {point.x(), point.y()}; }
+
+// 1, 2 or 5 times a power of ten, the largest not above `limit`.
+double NiceStep(double limit) {
+    const double power = std::pow(10.0, std::floor(std::log10(limit)));
+    for (double factor : {5.0, 2.0, 1.0})
+        if (factor * power <= limit) return factor * power;
+    return power;
+}
+
+QString DegreesText(double value, double step, char positive, char negative) {
+    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
+    return QString::number(std::abs(value), 'f', decimals) + QChar(0x00B0) + QChar(value < 0 ? negative : positive);
+}
+
+}  // namespace
+
+MapWidget::MapWidget(QWidget* parent)
+    : QWidget(parent), userLocation_(std::make_shared<UserLocationAnnotation>()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    projection_.SetSize(width(), height());
+    callout_ = new MapCalloutWidget(this);
+}
+
+MapWidget::~MapWidget() {
+    StopLocating();
+    if (callout_) callout_->Clear();
+}
+
+void MapWidget::SetCenter(location::Coordinate center) {
+    if (pendingRegion_) pendingRegion_->Center = center;
+    projection_.SetCenter(center);
+    ViewChanged();
+}
+
+void MapWidget::SetRegion(const MapRegion& region) {
+    if (width() <= 0 || height() <= 0) {
+        pendingRegion_ = region;
+        projection_.SetCenter(region.Center);
+    } else {
+        pendingRegion_.reset();
+        projection_.Fit(region);
+    }
+    ViewChanged();
+}
+
+void MapWidget::AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (const auto& annotation : annotations)
+        if (annotation) annotations_.push_back(annotation);
+    update();
+}
+
+void MapWidget::RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (const auto& annotation : annotations) {
+        if (!annotation) continue;
+        if (annotation == selected_) Deselect(annotation.get());
+        if (auto it = views_.find(annotation.get()); it != views_.end()) {
+            Retire(std::move(it->second));
+            views_.erase(it);
+        }
+        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation), annotations_.end());
+    }
+    update();
+}
+
+std::shared_ptr<MapAnnotationView> MapWidget::DequeueReusableAnnotationView(const std::string& identifier) {
+    auto it = reusable_.find(identifier);
+    if (it == reusable_.end() || it->second.empty()) return nullptr;
+    auto view = std::move(it->second.back());
+    it->second.pop_back();
+    return view;
+}
+
+MapAnnotationView* MapWidget::ViewFor(const MapAnnotation* annotation) {
+    SyncViews();
+    auto it = views_.find(annotation);
+    return it == views_.end() ? nullptr : it->second.get();
+}
+
+bool MapWidget::Select(const std::shared_ptr<MapAnnotation>& annotation) {
+    if (!annotation || std::find(annotations_.begin(), annotations_.end(), annotation) == annotations_.end())
+        return false;
+    if (annotation == selected_) return true;
+    MapAnnotationView* view = ViewFor(annotation.get());
+    if (!view) return false;
+    if (selected_) Deselect(selected_.get());
+    selected_ = annotation;
+    view->selected_ = true;
+    if (auto delegate = Delegate()) {
+        MapView self(this);
+        dispatch::RunGuarded("ui: map delegate DidSelectAnnotationView",
+                             [&] { delegate->DidSelectAnnotationView(self, *view); });
+    }
+    OpenCallout();
+    update();
+    return true;
+}
+
+void MapWidget::Deselect(const MapAnnotation* annotation) {
+    if (!selected_ || selected_.get() != annotation) return;
+    const auto annotationKept = selected_;  // alive through the callback
+    selected_.reset();
+    CloseCallout();
+    auto it = views_.find(annotation);
+    if (it != views_.end()) {
+        const auto view = it->second;
+        view->selected_ = false;
+        if (auto delegate = Delegate()) {
+            MapView self(this);
+            dispatch::RunGuarded("ui: map delegate DidDeselectAnnotationView",
+                                 [&] { delegate->DidDeselectAnnotationView(self, *view); });
+        }
+    }
+    update();
+}
+
+void MapWidget::SetShowsUserLocation(bool shows) {
+    if (showsUserLocation_ == shows) return;
+    showsUserLocation_ = shows;
+    if (shows && isVisible())
+        StartLocating();
+    else if (!shows)
+        StopLocating();
+    update();
+}
+
+void MapWidget::StartLocating() {
+    if (locator_) return;
+    dispatch::RunGuarded("ui: map position updates", [&] {
+        locator_ = location::LocationManager::Create();
+        locator_->RequestWhenInUseAuthorization();
+        QPointer<MapWidget> self(this);
+        locator_->SetLocationsUpdatedHandler([self](const std::vector<location::Location>& fixes) {
+            if (!self || fixes.empty()) return;
+            self->userLocation_->Update(fixes.back().coordinate);
+            self->update();
+        });
+        locator_->StartUpdatingLocation();
+    });
+}
+
+void MapWidget::StopLocating() {
+    if (!locator_) return;
+    locator_->StopUpdatingLocation();
+    locator_->SetLocationsUpdatedHandler(nullptr);
+    locator_.reset();
+}
+
+bool MapWidget::OnScreen(QPointF at) const {
+    return at.x() >= -kViewMargin && at.y() >= -kViewMargin && at.x() <= width() + kViewMargin &&
+           at.y() <= height() + kViewMargin;
+}
+
+std::shared_ptr<MapAnnotationView> MapWidget::AskView(const std::shared_ptr<MapAnnotation>& annotation) {
+    std::shared_ptr<MapAnnotationView> view;
+    if (auto delegate = Delegate()) {
+        MapView self(this);
+        view = dispatch::RunGuarded(
+            "ui: map delegate GetViewForAnnotation", [&] { return delegate->GetViewForAnnotation(self, annotation); },
+            std::shared_ptr<MapAnnotationView>());
+    }
+    if (!view) {
+        // The map's own: the standard pin, or the position dot.
+        view = std::make_shared<MapAnnotationView>(annotation, "");
+        view->SetCanShowCallout(annotation != userLocation_);
+    }
+    view->SetAnnotation(annotation);
+    view->selected_ = false;
+    return view;
+}
+
+void MapWidget::Retire(std::shared_ptr<MapAnnotationView> view) {
+    if (!view || view->ReuseIdentifier().empty()) return;
+    view->selected_ = false;
+    view->SetAnnotation(nullptr);
+    reusable_[view->ReuseIdentifier()].push_back(std::move(view));
+}
+
+void MapWidget::SyncViews() {
+    for (const auto& annotation : annotations_) {
+        const bool on = OnScreen(ToQt(projection_.PointFor(annotation->Coordinate())));
+        auto it = views_.find(annotation.get());
+        if (on && it == views_.end()) {
+            views_.emplace(annotation.get(), AskView(annotation));
+        } else if (!on && it != views_.end() && annotation != selected_) {
+            Retire(std::move(it->second));
+            views_.erase(it);
+        }
+    }
+    if (showsUserLocation_ && userLocation_->Known() && !askedUserView_) {
+        askedUserView_ = true;
+        userView_ = AskView(userLocation_);
+    }
+}
+
+QRectF MapWidget::PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const {
+    const QPointF at = ToQt(projection_.PointFor(annotation.Coordinate()));
+    if (view && view->Image()) {
+        const QSizeF size(view->Image()->Width(), view->Image()->Height());
+        const QPointF center = at + ToQt(view->CenterOffset());
+        return {center - QPointF(size.width() / 2, size.height() / 2), size};
+    }
+    return {at.x() - kPinHeadRadius - 1, at.y() - kPinHeight, 2 * kPinHeadRadius + 2, kPinHeight};
+}
+
+std::vector<MapWidget::Shown> MapWidget::Visible() {
+    SyncViews();
+    std::vector<Shown> shown;
+    shown.reserve(views_.size());
+    const QRectF screen = rect();
+    Shown selected{nullptr, nullptr, {}};
+    for (const auto& annotation : annotations_) {
+        auto it = views_.find(annotation.get());
+        if (it == views_.end()) continue;
+        const QRectF picture = PictureRect(*annotation, it->second.get());
+        if (!picture.intersects(screen)) continue;
+        const Shown item{annotation.get(), it->second.get(), picture.center()};
+        if (annotation == selected_)
+            selected = item;
+        else
+            shown.push_back(item);
+    }
+    // Lower pins in front, as things nearer the viewer; the selected one on top.
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.at.y() < b.at.y(); });
+    if (selected.annotation) shown.push_back(selected);
+    return shown;
+}
+
+std::optional<MapWidget::Shown> MapWidget::HitTest(QPointF at) {
+    const auto shown = Visible();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (PictureRect(*it->annotation, it->view).adjusted(-2, -2, 2, 2).contains(at)) return *it;
+    return std::nullopt;
+}
+
+void MapWidget::Tapped(QPointF at) {
+    const auto hit = HitTest(at);
+    if (!hit) {
+        if (selected_) Deselect(selected_.get());
+        return;
+    }
+    for (const auto& annotation : annotations_)
+        if (annotation.get() == hit->annotation) {
+            Select(annotation);
+            return;
+        }
+}
+
+void MapWidget::ViewChanged() {
+    PlaceCallout();
+    update();
+}
+
+void MapWidget::OpenCallout() {
+    if (!callout_ || !selected_) return;
+    auto it = views_.find(selected_.get());
+    if (it == views_.end()) return;
+    MapAnnotationView& view = *it->second;
+    const std::string title = selected_->Title().value_or("");
+    if (!view.CanShowCallout() ||
+        (title.empty() && !view.LeftCalloutAccessory() && !view.RightCalloutAccessory()))
+        return;
+    QPointer<MapWidget> self(this);
+    std::weak_ptr<MapAnnotationView> weakView = it->second;
+    callout_->Fill(title, view.LeftCalloutAccessory(), view.RightCalloutAccessory(), view.DetailCalloutAccessoryView(),
+                   [self, weakView](const std::shared_ptr<CalloutAccessory>& control) {
+                       auto tapped = weakView.lock();
+                       if (!self || !tapped || !control) return;
+                       if (auto delegate = self->Delegate()) {
+                           MapView map(self.data());
+                           dispatch::RunGuarded("ui: map delegate CalloutAccessoryControlTapped", [&] {
+                               delegate->CalloutAccessoryControlTapped(map, *tapped, *control);
+                           });
+                       }
+                   });
+    callout_->show();
+    callout_->raise();
+    calloutTip_.reset();
+    PlaceCallout();
+}
+
+void MapWidget::CloseCallout() {
+    if (!callout_) return;
+    callout_->Clear();
+    callout_->hide();
+}
+
+void MapWidget::PlaceCallout() {
+    if (!callout_ || callout_->isHidden() || !selected_) return;
+    auto it = views_.find(selected_.get());
+    if (it == views_.end()) return;
+    const QRectF picture = PictureRect(*selected_, it->second.get());
+    const QPoint tip(static_cast<int>(std::lround(picture.center().x())), static_cast<int>(std::lround(picture.top())));
+    if (calloutTip_ && *calloutTip_ == tip) return;
+    calloutTip_ = tip;
+    callout_->PointAt(tip);
+}
+
+void MapWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawGround(p);
+    DrawGraticule(p);
+
+    for (const Shown& item : Visible()) {
+        const QRectF picture = PictureRect(*item.annotation, item.view);
+        if (item.view && item.view->Image()) {
+            p.drawImage(picture, item.view->Image()->Native());
+            continue;
+        }
+        // The standard pin.
+        const QPointF tip(picture.center().x(), picture.bottom());
+        const QPointF head(tip.x(), picture.top() + kPinHeadRadius + 1);
+        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(head, tip);
+        p.setPen(QPen(QColor(120, 0, 0), 1));
+        p.setBrush(item.view && item.view->Selected() ? QColor(255, 80, 60) : QColor(220, 30, 30));
+        p.drawEllipse(head, kPinHeadRadius, kPinHeadRadius);
+    }
+    DrawUserLocation(p);
+    DrawScale(p);
+
+    // A pin that moved by itself (its coordinate changed) takes its callout along.
+    if (callout_ && !callout_->isHidden())
+        QTimer::singleShot(0, this, [self = QPointer<MapWidget>(this)] {
+            if (self) self->PlaceCallout();
+        });
+}
+
+void MapWidget::DrawGround(QPainter& p) const { MapBackground::Shared().Draw(p, projection_, rect()); }
+
+void MapWidget::DrawGraticule(QPainter& p) const {
+    const MapRegion region = projection_.Region();
+    if (region.LongitudeDelta <= 0 || region.LatitudeDelta <= 0) return;
+    const double step = NiceStep(std::max(region.LongitudeDelta, region.LatitudeDelta) / 3);
+    const auto topLeft = projection_.CoordinateAt({0, 0});
+    const auto bottomRight = projection_.CoordinateAt({double(width()), double(height())});
+    QFont font = p.font();
+    font.setPixelSize(9);
+    p.setFont(font);
+
+    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step) {
+        const double x = projection_.PointFor({region.Center.latitude, lon}).X;
+        p.setPen(QPen(kGraticule, 1));
+        p.drawLine(QPointF(x, 0), QPointF(x, height()));
+        p.setPen(kGraticuleText);
+        p.drawText(QPointF(x + 3, 11), DegreesText(lon, step, 'E', 'W'));
+    }
+    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step) {
+        const double y = projection_.PointFor({lat, region.Center.longitude}).Y;
+        p.setPen(QPen(kGraticule, 1));
+        p.drawLine(QPointF(0, y), QPointF(width(), y));
+        p.setPen(kGraticuleText);
+        p.drawText(QPointF(3, y - 3), DegreesText(lat, step, 'N', 'S'));
+    }
+}
+
+void MapWidget::DrawScale(QPainter& p) const {
+    const double metersPerPoint = projection_.MetersPerPoint();
+    if (metersPerPoint <= 0) return;
+    const double meters = NiceStep(metersPerPoint * std::max(40, width() / 3));
+    const double length = meters / metersPerPoint;
+    const QString text = meters >= 1000 ? QString::number(meters / 1000) + " km" : QString::number(meters) + " m";
+    const QPointF origin(12, height() - 14);
+
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    const QRectF back(origin.x() - 6, origin.y() - 20, std::max(length, 40.0) + 12, 28);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 170));
+    p.drawRoundedRect(back, 5, 5);
+    p.setPen(QPen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(origin, origin + QPointF(length, 0));
+    p.drawLine(origin + QPointF(0, -4), origin + QPointF(0, 1));
+    p.drawLine(origin + QPointF(length, -4), origin + QPointF(length, 1));
+    p.drawLine(origin + QPointF(length / 2, -3), origin + QPointF(length / 2, 0));
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(QPointF(origin.x(), origin.y() - 7), text);
+}
+
+void MapWidget::DrawUserLocation(QPainter& p) const {
+    if (!showsUserLocation_ || !userLocation_->Known()) return;
+    if (userView_ && userView_->Image()) {
+        p.drawImage(PictureRect(*userLocation_, userView_.get()), userView_->Image()->Native());
+        return;
+    }
+    const QPointF at = ToQt(projection_.PointFor(userLocation_->Coordinate()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(kUserDot.red(), kUserDot.green(), kUserDot.blue(), 50));
+    p.drawEllipse(at, 22, 22);
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 9, 9);
+    p.setBrush(kUserDot);
+    p.drawEllipse(at, 6.5, 6.5);
+}
+
+void MapWidget::resizeEvent(QResizeEvent*) {
+    projection_.SetSize(width(), height());
+    if (pendingRegion_ && width() > 0 && height() > 0) {
+        projection_.Fit(*pendingRegion_);
+        pendingRegion_.reset();
+    }
+    if (callout_ && !callout_->isHidden()) OpenCallout();
+    ViewChanged();
+}
+
+void MapWidget::showEvent(QShowEvent*) {
+    if (showsUserLocation_) StartLocating();
+}
+
+void MapWidget::hideEvent(QHideEvent*) { StopLocating(); }
+
+void MapWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragging_ = false;
+    pressAt_ = lastAt_ = event->position().toPoint();
+}
+
+void MapWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    const QPoint at = event->position().toPoint();
+    if (!dragging_ && (at - pressAt_).manhattanLength() < kTapSlop) return;
+    dragging_ = true;
+    projection_.Pan(at.x() - lastAt_.x(), at.y() - lastAt_.y());
+    lastAt_ = at;
+    ViewChanged();
+}
+
+void MapWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_ || event->button() != Qt::LeftButton) return;
+    pressed_ = false;
+    if (!dragging_) Tapped(event->position());
+    dragging_ = false;
+}
+
+void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    projection_.ZoomAbout(1, FromQt(event->position()));
+    ViewChanged();
+}
+
+void MapWidget::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) return;
+    projection_.ZoomAbout(notches * kWheelZoom, FromQt(event->position()));
+    ViewChanged();
+    event->accept();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "platform/ui/MapProjection.h"
+#include "platform/ui/MapRegion.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::location {
+class LocationManager;
+}
+
+namespace platform::ui {
+
+class MapAnnotation;
+class MapAnnotationView;
+class MapCalloutWidget;
+class MapViewDelegate;
+class UserLocationAnnotation;
+
+// The widget behind a map view: our own map of the world (land and sea,
+// graticule, scale bar) in spherical Mercator, the annotations as pictures
+// over it, the user's position, and the callout of the selected annotation.
+// Dragging pans, the wheel and a double click zoom. Annotation views exist
+// only for annotations on screen and are handed back for reuse once theirs
+// leave it. Layouts name it by kClassName.
+class MapWidget : public QWidget {
+    Q_OBJECT
+    // Set from a layout: the user's position is shown while the map is.
+    Q_PROPERTY(bool showsUserLocation READ ShowsUserLocation WRITE SetShowsUserLocation)
+
+public:
+    static constexpr const char* kClassName = "MapWidget";
+    // Beyond this many points off screen an annotation's view is handed back.
+    static constexpr int kViewMargin = 64;
+    // A press that moves less than this is a tap, not a drag.
+    static constexpr int kTapSlop = 6;
+    // Zoom levels per wheel notch.
+    static constexpr double kWheelZoom = 0.5;
+
+    explicit MapWidget(QWidget* parent = nullptr);
+    ~MapWidget() override;
+
+    void SetDelegate(std::weak_ptr<MapViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<MapViewDelegate> Delegate() const { return delegate_.lock(); }
+
+    const MapProjection& Projection() const { return projection_; }
+    void SetCenter(location::Coordinate center);
+    MapRegion Region() const { return projection_.Region(); }
+    void SetRegion(const MapRegion& region);
+
+    void AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
+    void RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
+    const std::vector<std::shared_ptr<MapAnnotation>>& Annotations() const { return annotations_; }
+
+    std::shared_ptr<MapAnnotationView> DequeueReusableAnnotationView(const std::string& identifier);
+    // The view drawing `annotation` now; null while it is off screen.
+    MapAnnotationView* ViewFor(const MapAnnotation* annotation);
+
+    // Selects (deselecting the one before) and opens its callout; false when
+    // the annotation is not on the map or has no view (off screen).
+    bool Select(const std::shared_ptr<MapAnnotation>& annotation);
+    void Deselect(const MapAnnotation* annotation);
+    std::shared_ptr<MapAnnotation> Selected() const { return selected_; }
+
+    bool ShowsUserLocation() const { return showsUserLocation_; }
+    void SetShowsUserLocation(bool shows);
+    const std::shared_ptr<UserLocationAnnotation>& UserLocation() const { return userLocation_; }
+
+    // Where the picture of an annotation's view is drawn now (no view: the
+    // standard pin's), in widget coordinates.
+    QRectF PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct Shown {
+        MapAnnotation* annotation;
+        MapAnnotationView* view;  // null: the standard pin
+        QPointF at;
+    };
+
+    // Makes views for the annotations on screen, hands back those that left.
+    void SyncViews();
+    std::shared_ptr<MapAnnotationView> AskView(const std::shared_ptr<MapAnnotation>& annotation);
+    void Retire(std::shared_ptr<MapAnnotationView> view);
+    bool OnScreen(QPointF at) const;
+    // What is drawn, bottom-most first.
+    std::vector<Shown> Visible();
+    std::optional<Shown> HitTest(QPointF at);
+    void Tapped(QPointF at);
+    void ViewChanged();
+    void OpenCallout();
+    void CloseCallout();
+    void PlaceCallout();
+    void StartLocating();
+    void StopLocating();
+
+    void DrawGround(QPainter& p) const;
+    void DrawGraticule(QPainter& p) const;
+    void DrawScale(QPainter& p) const;
+    void DrawUserLocation(QPainter& p) const;
+
+    MapProjection projection_;
+    std::optional<MapRegion> pendingRegion_;  // set before the widget had a size
+    std::weak_ptr<MapViewDelegate> delegate_;
+
+    std::vector<std::shared_ptr<MapAnnotation>> annotations_;
+    std::unordered_map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> views_;
+    std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reusable_;
+    std::shared_ptr<MapAnnotation> selected_;
+
+    bool showsUserLocation_ = false;
+    std::shared_ptr<UserLocationAnnotation> userLocation_;
+    std::shared_ptr<MapAnnotationView> userView_;
+    bool askedUserView_ = false;
+    std::shared_ptr<location::LocationManager> locator_;
+
+    QPointer<MapCalloutWidget> callout_;
+    std::optional<QPoint> calloutTip_;  // where the callout points now
+
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPoint pressAt_;
+    QPoint lastAt_;
+};
+
+}  // namespace platform::ui
