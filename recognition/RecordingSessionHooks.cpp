@@ -1,0 +1,7 @@
+#include "recognition/RecordingSessionHooks.h"
+
+namespace recognition {
+
+RecordingSessionHooks::~RecordingSessionHooks() = default;
+
+}  // namespace recognition
