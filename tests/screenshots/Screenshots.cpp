@@ -5,11 +5,21 @@
 
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/ViewController.h"
+#include "core/settings/UserSettings.h"
+#include "platform/ui/PageViewController.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "support/TestCatalogue.h"
+#include "recognition/RecognitionState.h"
+#include "screens/recording/ResultViewController.h"
+#include "support/FakeRecorderDevices.h"
 #include "support/ScreenHarness.h"
 #include "support/WindowCapture.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -32,10 +42,91 @@ struct Shot {
     std::function<void(ScreenHarness&)> setUp;
 };
 
+// Shows the page flow `scene` turned to its page `index`.
+void ShowPage(ScreenHarness& app, const std::string& scene, int index) {
+    app.ShowScene(scene);
+    auto* flow = dynamic_cast<platform::ui::PageViewController*>(app.TopScreen());
+    for (int i = 0; flow && i < index; ++i) flow->ShowNextPage(false);
+}
+
+// Lets animations (they run in real time) come to their end.
+void WaitRealTime(ScreenHarness& app, std::chrono::milliseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    app.WaitUntil([&] { return std::chrono::steady_clock::now() >= end; }, duration * 2);
+}
+
 // One entry per screen, in the storyboard's order.
 const std::vector<Shot>& Shots() {
     static const std::vector<Shot> shots = {
         {"IntroScene", [](ScreenHarness& app) { app.ShowInitialScene(); }},
+        {"IntroScene-menu",
+         [](ScreenHarness& app) {
+             // The start screen (IntroScene) with its menu slid open.
+             app.ShowInitialScene();
+             app.Tap("btnToggleMenu");
+             WaitRealTime(app, std::chrono::milliseconds(500));
+         }},
+        {"IntroScene-banner",
+         [](ScreenHarness& app) {
+             // The start screen (IntroScene) showing a message in its banner.
+             auto message = std::make_shared<core::NotificationInfo>(
+                 "Twelve new songs: listen to the warblers of the reed beds", "News", std::nullopt);
+             message->DurationMs = 30000;
+             core::UserSettings::Instance().SetNotification(message);
+             app.ShowInitialScene();
+             WaitRealTime(app, std::chrono::milliseconds(1500));  // the banner and its button fade in
+         }},
+        {"IntroScene-recording",
+         [](ScreenHarness& app) {
+             // The start screen (IntroScene) a few seconds into a recording session.
+             app.ShowInitialScene();
+             testing_support::FakeRecorderDevices::Install();
+             app.Tap("btnRecord");
+             app.Advance(std::chrono::milliseconds(3400));
+         }},
+        {"ArchiveSingleBirdViewController",
+         [](ScreenHarness& app) {
+             // The page of one catalogue bird, opened over the start screen.
+             testing_support::TestCatalogue::InstallShipped();
+             app.ShowInitialScene();
+             auto page = std::dynamic_pointer_cast<screens::ArchiveSingleBirdViewController>(
+                 app.Storyboard().InstantiateViewController(screens::ArchiveSingleBirdViewController::kClassName));
+             page->SetBird(core::BirdDatabase::Instance().GetBird("european_robin"));
+             app.TopScreen()->PresentViewController(page, false);
+         }},
+        {"ResultViewController",
+         [](ScreenHarness& app) {
+             // A recognised bird with three other candidates.
+             auto result = std::make_shared<core::RecognitionResult>();
+             result->SetSuccess(true);
+             for (const auto& [key, percent] : {std::pair{"european_robin", 87.0F}, std::pair{"common_chaffinch", 46.0F},
+                                                std::pair{"eurasian_wren", 31.0F}, std::pair{"dunnock", 18.0F}})
+                 result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
+             recognition::RecognitionState::Instance().SetResult(result);
+             app.ShowScene(screens::ResultViewController::kClassName);
+         }},
+        {"RegisterViewController",
+         [](ScreenHarness& app) {
+             // The profile filled in.
+             auto& settings = core::UserSettings::Instance();
+             settings.SetEmail("ann.lee@example.org");
+             settings.SetUserName("Ann Lee");
+             settings.SetAge(34);
+             settings.SetGender(1);
+             settings.SetUserKey("4F9C-21B7-80DA");
+             app.ShowScene("RegisterViewController");
+         }},
+        // The pages of the introduction (MyPageViewController) and of the about flow (AboutPageViewController).
+        {"MyPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 0); }},
+        {"MyPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 1); }},
+        {"MyPageViewController-3", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 2); }},
+        {"AboutPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 0); }},
+        {"AboutPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 1); }},
+        {"AboutViewController", {}},
+        {"sivarondiOSViewController", {}},
+        {"SearchInfoViewController", {}},
+        {"TutorialViewController", {}},
+        {"InfoViewController", {}},
     };
     return shots;
 }
