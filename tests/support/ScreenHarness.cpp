@@ -11,22 +11,28 @@
 #include "core/support/StringHolder.h"
 #include "core/web/NetworkStatusMonitor.h"
 #include "platform/Files.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ClassRegistry.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"
 #include "screens/RegisterScreens.h"
+#include "screens/recording/IntroSceneViewController.h"
+#include "screens/recording/SoundRecordViewController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <stdexcept>
@@ -59,6 +65,7 @@ ScreenHarness::Alert Describe(QWidget* alert) {
 
 void ResetSingletons() {
     platform::Platform::Instance().Reset();
+    platform::NotificationCenter::ResetForTest();
     ui::ClassRegistry::ResetForTest();
     recognition::RecognitionState::ResetForTest();
     core::SpottingManager::ResetForTest();
@@ -71,6 +78,7 @@ void ResetSingletons() {
     core::StringHolder::ResetForTest();
     core::UserSettings::ResetForTest();
     core::SettingsStore::ResetForTest();
+    screens::SoundRecordViewController::ResetClassWideForTest();
 }
 
 }  // namespace
@@ -109,6 +117,8 @@ ScreenHarness::ScreenHarness() {
     options.position = "none";
     platform::LaunchOptions::SetCurrent(options);
     platform::Platform::Instance().Install<platform::dispatch::Scheduler>(clock);
+    // The app has been started before: the start screen's first-run alert was answered.
+    core::SettingsStore::Instance().SetInt(screens::IntroSceneViewController::kFirstStartKey, -1);
 
     screens::RegisterScreens();
     storyboard_ = ui::Storyboard::Load(platform::Files::Resource(ui::Storyboard::kMainFileName));
@@ -175,6 +185,17 @@ void ScreenHarness::Tap(const std::string& objectName) {
     if (!button) throw std::logic_error("Tap: the top screen has no button " + objectName);
     if (auto why = Unreachable(button)) throw std::logic_error("Tap: cannot tap " + objectName + ": " + *why);
     button->click();
+    RunPending();
+}
+
+void ScreenHarness::TurnPicker(const ui::PickerView& picker, int rows) {
+    QWidget* wheel = picker.Widget();
+    if (!wheel || !wheel->isVisible()) throw std::logic_error("TurnPicker: the picker is not shown");
+    const QPointF at(wheel->width() / 2.0, wheel->height() / 2.0);
+    QWheelEvent event(at, wheel->mapToGlobal(at), {}, {0, -120 * rows}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wheel, &event);
+    WaitUntil([&] { return wheel->findChildren<QVariantAnimation*>().isEmpty(); });
     RunPending();
 }
 

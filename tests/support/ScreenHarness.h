@@ -19,6 +19,7 @@ class QAbstractButton;
 class QWidget;
 
 namespace platform::ui {
+class PickerView;
 class Storyboard;
 class View;
 class Window;
@@ -29,7 +30,9 @@ namespace testing_support {
 // The app's screens as a user meets them, for screen tests and screenshots:
 // the app's storyboard and screen classes, a shown window, a virtual clock as
 // the platform's scheduler, the test recognition service as the app's service,
-// analytics captured, an empty documents folder and fresh process-wide
+// analytics captured, a fresh documents folder whose settings only say that
+// the app has been started before (no first-run alert; a test of the first
+// start sets the start screen's key back to 0) and fresh process-wide
 // singletons; plus the user's steps (tap, let time pass, answer an alert).
 // A step that a user could not take (tapping a hidden button, pressing a
 // button of an alert that is not there) throws std::logic_error.
@@ -82,6 +85,10 @@ public:
     void Tap(const platform::ui::View& outlet);
     // A button of the top screen, by its object name in the layout.
     void Tap(const std::string& objectName);
+
+    // Turns the picker's wheel by `rows` (positive: down the list) with the
+    // mouse wheel, as the user would, and waits until it rests.
+    void TurnPicker(const platform::ui::PickerView& picker, int rows);
 
     // Moves the virtual clock on by `by` in slices of kAdvanceStep, running the
     // main-thread work posted in each slice before the next one starts.
