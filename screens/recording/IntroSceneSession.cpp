@@ -1,0 +1,85 @@
+// The start screen's recording session: the record button, the offer to keep
+// a recording the service could not take, and the steps the screen hands on
+// to its RecordingSession.
+#include "screens/recording/IntroSceneViewController.h"
+
+#include "core/analytics/AnalyticsTracker.h"
+#include "core/spottings/Spotting.h"
+#include "core/support/AppStatics.h"
+#include "core/support/Logger.h"
+#include "platform/dispatch/OwnerGone.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/spottings/MySpottingViewController.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace screens {
+
+using recognition::RecordingSession;
+
+void IntroSceneViewController::btnRecordAction(QObject*) {
+    CloseMenu();
+    Session().RecordAction();
+}
+
+void IntroSceneViewController::CreateRecordingFileName() { Session().CreateRecordingFileName(); }
+void IntroSceneViewController::StartRecording() { Session().StartRecording(); }
+void IntroSceneViewController::ResetRecorders() { Session().ResetRecorders(); }
+void IntroSceneViewController::StartRecorder(int32_t slot) { Session().StartRecorder(slot); }
+void IntroSceneViewController::StopRecording() { Session().StopRecording(); }
+void IntroSceneViewController::StopRecorder(int32_t slot) { Session().StopRecorder(slot); }
+void IntroSceneViewController::StartRecordingAnimation() { Session().StartRecordingAnimation(); }
+void IntroSceneViewController::StopRecordingTimer() { Session().StopRecordingTimer(); }
+void IntroSceneViewController::OnSlotTimer() { Session().OnSlotTimer(); }
+void IntroSceneViewController::OnSecondTick() { Session().OnSecondTick(); }
+void IntroSceneViewController::RecognizeRecorder(int32_t slot, bool manual) { Session().RecognizeRecorder(slot, manual); }
+void IntroSceneViewController::PlayRecording() { Session().PlayRecording(); }
+
+void IntroSceneViewController::PresentResult() {
+    std::shared_ptr<platform::ui::ViewController> result;
+    try {
+        auto storyboard = Storyboard();
+        if (!storyboard) throw std::runtime_error("the start screen has no storyboard");
+        result = storyboard->InstantiateViewController(kResultSceneIdentifier);
+    } catch (const std::exception& e) {
+        core::Logger::Log(std::string(kScreenMissingLog) + kResultSceneIdentifier + ": " + e.what());
+        return;
+    }
+    platform::ui::ViewController* presenter = NavigationController();
+    (presenter ? presenter : this)->PresentViewController(std::move(result), false);
+}
+
+void IntroSceneViewController::OfferSaveAsSpotting() { platform::dispatch::FireAndForget(OfferToKeepRecording()); }
+
+platform::dispatch::Task<void> IntroSceneViewController::OfferToKeepRecording() {
+    try {
+        Session().Stop();
+        core::AnalyticsTracker::TrackFixedEvent13();
+        const int pressed = co_await ShowAlert(RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage,
+                                               {RecordingSession::kKeepButtonText, kDeclineButtonText});
+        if (pressed != 0) co_return;
+        core::Logger::Log(kKeepLog);
+        core::AnalyticsTracker::TrackFixedEvent9();
+        Session().StopPlayer();
+        auto storyboard = Storyboard();
+        if (!storyboard) throw std::runtime_error("the start screen has no storyboard");
+        auto screen = std::dynamic_pointer_cast<MySpottingViewController>(
+            storyboard->InstantiateViewController(kSpottingSceneIdentifier));
+        if (!screen) throw std::runtime_error(std::string(kSpottingSceneIdentifier) + " is another kind of screen");
+        // The spotting screen takes the session's recording when the user saves.
+        auto spotting = std::make_shared<core::Spotting>(kKeptSpottingName, "", "", std::nullopt);
+        const auto position = core::AppStatics::Position();
+        spotting->SetLatitude(position.latitude);
+        spotting->SetLongitude(position.longitude);
+        screen->SetCurrentSpotting(std::move(spotting));
+        PresentViewController(std::move(screen), true);
+    } catch (const platform::dispatch::OwnerGone&) {
+        throw;  // the screen is gone: nothing more to do, and nothing to say
+    } catch (const std::exception& e) {
+        core::Logger::Log(std::string(kOfferFailedLog) + e.what());
+    }
+}
+
+}  // namespace screens
