@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
@@ -73,14 +74,26 @@ int Application::Main(int argc, char** argv) {
     delegate.SetWindow(&window);
     window.Show();
     using platform::dispatch::RunGuarded;
+    // The delegate hears of each change first, then the screens that observe it.
+    auto& notifications = platform::NotificationCenter::Default();
     BackgroundWatcher background(
         window.NativeWindow(),
-        [&] { RunGuarded("app: entering the background", [&] { delegate.DidEnterBackground(&qtApp); }); },
-        [&] { RunGuarded("app: entering the foreground", [&] { delegate.WillEnterForeground(&qtApp); }); });
+        [&] {
+            RunGuarded("app: entering the background", [&] { delegate.DidEnterBackground(&qtApp); });
+            notifications.Post(platform::NotificationCenter::kApplicationDidEnterBackground);
+        },
+        [&] {
+            RunGuarded("app: entering the foreground", [&] { delegate.WillEnterForeground(&qtApp); });
+            notifications.Post(platform::NotificationCenter::kApplicationWillEnterForeground);
+        });
     QObject::connect(&qtApp, &QGuiApplication::applicationStateChanged,
                      [&, active = qtApp.applicationState() == Qt::ApplicationActive](Qt::ApplicationState state) mutable {
-                         if (active && state != Qt::ApplicationActive)
+                         if (active && state != Qt::ApplicationActive) {
                              RunGuarded("app: resigning activation", [&] { delegate.OnResignActivation(&qtApp); });
+                             notifications.Post(platform::NotificationCenter::kApplicationWillResignActive);
+                         } else if (!active && state == Qt::ApplicationActive) {
+                             notifications.Post(platform::NotificationCenter::kApplicationDidBecomeActive);
+                         }
                          active = state == Qt::ApplicationActive;
                      });
     QObject::connect(&qtApp, &QCoreApplication::aboutToQuit,
