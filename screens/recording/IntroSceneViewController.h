@@ -137,7 +137,7 @@ public:
     // with the screen, so no late answer reaches a screen that is gone.
 
     static constexpr const char* kIdleStatusText = "Tap the button and hold the phone towards the singing bird";
-    static constexpr const char* kRecordingStatusText = "Recording... keep the phone towards the bird";
+    static constexpr const char* kRecordingStatusText = "Recording... aim at the singing bird";
     static constexpr const char* kStatusTextA = "Still listening: the song is being compared";
     static constexpr const char* kStatusTextB = "Keep recording, the next try is on its way";
     static constexpr const char* kResultSceneIdentifier = "ResultViewController";
