@@ -179,8 +179,9 @@ TEST_F(IntroSceneTest, StartsWithTheMenuClosedTheBannerTransparentAndTheCircleTu
     EXPECT_LT(middle.green(), 100);
 }
 
-// The menu is closed while its left edge is at or beyond the screen's right
-// edge (320); open, its right edge is flush with the screen's (left edge 120).
+// The menu (220 points wide) is closed while its left edge is at or beyond the
+// screen's right edge (320); open, its right edge is flush with the screen's
+// (left edge 100).
 TEST_F(IntroSceneTest, TheMenuSlidesByItsWidthAndAlwaysOpensFlushWithTheRightEdge) {
     enum class Step { Toggle, SwipeLeft, SwipeRight };
     const struct {
@@ -189,11 +190,11 @@ TEST_F(IntroSceneTest, TheMenuSlidesByItsWidthAndAlwaysOpensFlushWithTheRightEdg
         std::vector<double> lefts;  // after each step
         int openEvents;
     } cases[] = {
-        {"the menu button twice", {Step::Toggle, Step::Toggle}, {120, 320}, 1},
-        {"a right swipe on a closed menu, then the button", {Step::SwipeRight, Step::Toggle}, {520, 120}, 1},
-        {"two right swipes, then a left swipe", {Step::SwipeRight, Step::SwipeRight, Step::SwipeLeft}, {520, 720, 120}, 1},
-        {"the left swipe also closes an open menu", {Step::SwipeLeft, Step::SwipeLeft, Step::SwipeLeft}, {120, 320, 120}, 2},
-        {"a right swipe closes an open menu", {Step::Toggle, Step::SwipeRight}, {120, 320}, 1},
+        {"the menu button twice", {Step::Toggle, Step::Toggle}, {100, 320}, 1},
+        {"a right swipe on a closed menu, then the button", {Step::SwipeRight, Step::Toggle}, {540, 100}, 1},
+        {"two right swipes, then a left swipe", {Step::SwipeRight, Step::SwipeRight, Step::SwipeLeft}, {540, 760, 100}, 1},
+        {"the left swipe also closes an open menu", {Step::SwipeLeft, Step::SwipeLeft, Step::SwipeLeft}, {100, 320, 100}, 2},
+        {"a right swipe closes an open menu", {Step::Toggle, Step::SwipeRight}, {100, 320}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
