@@ -62,6 +62,11 @@ MapWidget::~MapWidget() {
     if (callout_) callout_->Clear();
 }
 
+const MapProjection& MapWidget::Projection() const {
+    if (projection_.Width() != width() || projection_.Height() != height()) projection_.SetSize(width(), height());
+    return projection_;
+}
+
 void MapWidget::SetCenter(location::Coordinate center) {
     if (pendingRegion_) pendingRegion_->Center = center;
     projection_.SetCenter(center);
@@ -69,6 +74,7 @@ void MapWidget::SetCenter(location::Coordinate center) {
 }
 
 void MapWidget::SetRegion(const MapRegion& region) {
+    Projection();
     if (width() <= 0 || height() <= 0) {
         pendingRegion_ = region;
         projection_.SetCenter(region.Center);
@@ -212,6 +218,7 @@ void MapWidget::Retire(std::shared_ptr<MapAnnotationView> view) {
 }
 
 void MapWidget::SyncViews() {
+    Projection();
     for (const auto& annotation : annotations_) {
         const bool on = OnScreen(ToQt(projection_.PointFor(annotation->Coordinate())));
         auto it = views_.find(annotation.get());
@@ -229,6 +236,7 @@ void MapWidget::SyncViews() {
 }
 
 QRectF MapWidget::PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const {
+    Projection();
     const QPointF at = ToQt(projection_.PointFor(annotation.Coordinate()));
     if (view && view->Image()) {
         const QSizeF size(view->Image()->Width(), view->Image()->Height());
@@ -332,6 +340,7 @@ void MapWidget::PlaceCallout() {
 }
 
 void MapWidget::paintEvent(QPaintEvent*) {
+    Projection();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     DrawGround(p);
@@ -386,7 +395,9 @@ void MapWidget::DrawGraticule(QPainter& p) const {
         p.setPen(QPen(kGraticule, 1));
         p.drawLine(QPointF(0, y), QPointF(width(), y));
         p.setPen(kGraticuleText);
-        p.drawText(QPointF(3, y - 3), DegreesText(lat, step, 'N', 'S'));
+        // At the right edge: the scale bar sits bottom left.
+        p.drawText(QRectF(0, y - 14, width() - 4, 12), Qt::AlignRight | Qt::AlignBottom,
+                   DegreesText(lat, step, 'N', 'S'));
     }
 }
 
@@ -456,6 +467,7 @@ void MapWidget::mousePressEvent(QMouseEvent* event) {
 
 void MapWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_) return;
+    Projection();
     const QPoint at = event->position().toPoint();
     if (!dragging_ && (at - pressAt_).manhattanLength() < kTapSlop) return;
     dragging_ = true;
@@ -473,11 +485,13 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    Projection();
     projection_.ZoomAbout(1, FromQt(event->position()));
     ViewChanged();
 }
 
 void MapWidget::wheelEvent(QWheelEvent* event) {
+    Projection();
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0) return;
     projection_.ZoomAbout(notches * kWheelZoom, FromQt(event->position()));

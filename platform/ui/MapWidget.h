@@ -52,9 +52,11 @@ public:
     void SetDelegate(std::weak_ptr<MapViewDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<MapViewDelegate> Delegate() const { return delegate_.lock(); }
 
-    const MapProjection& Projection() const { return projection_; }
+    // Sized as the widget is now, also while a resize waits to be delivered
+    // (a hidden widget gets it only when it shows).
+    const MapProjection& Projection() const;
     void SetCenter(location::Coordinate center);
-    MapRegion Region() const { return projection_.Region(); }
+    MapRegion Region() const { return Projection().Region(); }
     void SetRegion(const MapRegion& region);
 
     void AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
@@ -118,7 +120,7 @@ private:
     void DrawScale(QPainter& p) const;
     void DrawUserLocation(QPainter& p) const;
 
-    MapProjection projection_;
+    mutable MapProjection projection_;
     std::optional<MapRegion> pendingRegion_;  // set before the widget had a size
     std::weak_ptr<MapViewDelegate> delegate_;
 
