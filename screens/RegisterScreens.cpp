@@ -2,6 +2,8 @@
 
 #include "platform/ui/ClassRegistry.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/birds/BirdsTableViewCell.h"
+#include "screens/birds/BirdsViewController.h"
 #include "screens/birds/SelectBirdViewController.h"
 #include "screens/info/AboutPageViewController.h"
 #include "screens/info/AboutViewController.h"
@@ -17,6 +19,7 @@
 #include "screens/info/TutorialViewController.h"
 #include "screens/info/sivarondiOSViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
+#include "screens/recording/RecordViewController.h"
 #include "screens/recording/ReportViewController.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SimpleResultTableViewCell.h"
@@ -32,6 +35,8 @@ namespace screens {
 void RegisterScreens() {
     auto& registry = platform::ui::ClassRegistry::Instance();
     registry.Register<ArchiveSingleBirdViewController>(ArchiveSingleBirdViewController::kClassName);
+    registry.Register<BirdsViewController>(BirdsViewController::kClassName);
+    registry.RegisterCell<BirdsTableViewCell>(BirdsTableViewCell::kClassName);
     registry.Register<AboutPageViewController>(AboutPageViewController::kClassName);
     registry.Register<AboutViewController>(AboutViewController::kClassName);
     registry.Register<FirstAboutViewController>(FirstAboutViewController::kClassName);
@@ -46,6 +51,7 @@ void RegisterScreens() {
     registry.Register<TutorialViewController>(TutorialViewController::kClassName);
     registry.Register<sivarondiOSViewController>(sivarondiOSViewController::kClassName);
     registry.Register<IntroSceneViewController>(IntroSceneViewController::kClassName);
+    registry.Register<RecordViewController>(RecordViewController::kClassName);
     registry.Register<MySpottingViewController>(MySpottingViewController::kClassName);
     registry.RegisterCell<SimpleResultTableViewCell>(SimpleResultTableViewCell::kClassName);
     registry.Register<SpottingsViewController>(SpottingsViewController::kClassName);

@@ -18,6 +18,8 @@ namespace {
 
 // Below this a view counts as invisible and lets clicks through.
 constexpr double kHitTestAlpha = 0.01;
+// Kept on the widget so that every wrapper of it sees the same setting.
+constexpr const char* kInteractionOffProperty = "userInteractionOff";
 // Animation keys.
 constexpr const char* kAlphaKey = "alpha";
 constexpr const char* kFrameKey = "frame";
@@ -56,6 +58,16 @@ void View::SetHidden(bool hidden) {
     if (widget_) widget_->setHidden(hidden);
 }
 
+bool View::UserInteractionEnabled() const {
+    return widget_ && !widget_->property(kInteractionOffProperty).toBool();
+}
+
+void View::SetUserInteractionEnabled(bool enabled) {
+    if (!widget_) return;
+    widget_->setProperty(kInteractionOffProperty, !enabled);
+    widget_->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled || Alpha() < kHitTestAlpha);
+}
+
 double View::Alpha() const {
     if (!widget_) return 0;
     const QVariant alpha = widget_->property(kAlphaProperty);
@@ -66,7 +78,7 @@ void View::SetAlpha(double alpha) {
     if (!widget_) return;
     alpha = std::clamp(alpha, 0.0, 1.0);
     widget_->setProperty(kAlphaProperty, alpha);
-    widget_->setAttribute(Qt::WA_TransparentForMouseEvents, alpha < kHitTestAlpha);
+    widget_->setAttribute(Qt::WA_TransparentForMouseEvents, alpha < kHitTestAlpha || !UserInteractionEnabled());
     QWidget* widget = widget_.data();
     ViewAnimation::Change(widget, kAlphaKey, ShownAlpha(widget), alpha,
                           [widget](const QVariant& shown) { ShowAlpha(widget, shown.toDouble()); });

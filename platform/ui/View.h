@@ -34,6 +34,9 @@ public:
 
     bool Hidden() const;
     void SetHidden(bool hidden);
+    // Whether touches reach the view and its subviews (they do unless turned off).
+    bool UserInteractionEnabled() const;
+    void SetUserInteractionEnabled(bool enabled);
     // 0 (transparent, and then also deaf to clicks) to 1 (opaque).
     double Alpha() const;
     void SetAlpha(double alpha);

@@ -10,10 +10,25 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/ui/Storyboard.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/birds/BirdsViewController.h"
+#include "platform/ui/ViewAnimation.h"
 #include "support/TestCatalogue.h"
 #include "recognition/RecognitionState.h"
+#include "platform/ui/PickerView.h"
+#include "screens/birds/SelectBirdViewController.h"
+#include "screens/recording/ReportViewController.h"
 #include "screens/recording/ResultViewController.h"
+#include "screens/recording/SoundRecordViewController.h"
+#include "recognition/SoundRecorder.h"
+#include "platform/ui/NavigationController.h"
 #include "support/FakeRecorderDevices.h"
+#include "core/spottings/SpottingDatabase.h"
+#include "core/support/AppStatics.h"
+#include "platform/Platform.h"
+#include "platform/location/LocationProvider.h"
+#include "screens/spottings/MySpottingViewController.h"
+#include "screens/spottings/SpottingsViewController.h"
+#include "support/FakeLocationProvider.h"
 #include "support/ScreenHarness.h"
 #include "support/WindowCapture.h"
 
@@ -23,6 +38,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -42,6 +58,22 @@ struct Shot {
     std::function<void(ScreenHarness&)> setUp;
 };
 
+// The catalogue opened from the start screen; with `filter`, the colour panel
+// open and the colour buttons `colours` (1 to 6) selected.
+void ShowCatalogue(ScreenHarness& app, bool filter, const std::vector<int>& colours) {
+    testing_support::TestCatalogue::InstallShipped();
+    app.ShowInitialScene();
+    app.TopScreen()->PerformSegue("ShowCatalogue", nullptr);
+    auto* catalogue = app.WaitForTopScreen<screens::BirdsViewController>();
+    if (!catalogue || !filter) return;
+    app.Tap("btnViewFilter");
+    app.WaitUntil([&] {
+        return !platform::ui::ViewAnimation::IsAnimating(catalogue->ViewFilter->Widget(), "frame") &&
+               !platform::ui::ViewAnimation::IsAnimating(catalogue->TableViewBirdList->Widget(), "frame");
+    });
+    for (int colour : colours) app.Tap("buttonColor" + std::to_string(colour) + "Outlet");
+}
+
 // Shows the page flow `scene` turned to its page `index`.
 void ShowPage(ScreenHarness& app, const std::string& scene, int index) {
     app.ShowScene(scene);
@@ -53,6 +85,58 @@ void ShowPage(ScreenHarness& app, const std::string& scene, int index) {
 void WaitRealTime(ScreenHarness& app, std::chrono::milliseconds duration) {
     const auto end = std::chrono::steady_clock::now() + duration;
     app.WaitUntil([&] { return std::chrono::steady_clock::now() >= end; }, duration * 2);
+}
+
+// The spotting list over a few stored spottings round a harbour, opened from
+// the start screen; on the map, the user's position and one callout open.
+void ShowSpottingList(ScreenHarness& app, bool map) {
+    const struct {
+        const char* bird;
+        double latitude, longitude;
+        int hoursAgo;
+    } spottings[] = {
+        {"european_robin", 59.9139, 10.7522, 2},      {"common_blackbird", 59.9212, 10.7341, 26},
+        {"great_tit", 59.9051, 10.7705, 50},          {"song_thrush", 59.9270, 10.7630, 75},
+        {"eurasian_wren", 59.8985, 10.7410, 170},     {"unknown", 0, 0, 0},
+    };
+    for (const auto& s : spottings) {
+        core::Spotting spotting(std::string(), std::string(), std::string(s.bird), std::nullopt);
+        spotting.SetLatitude(s.latitude);
+        spotting.SetLongitude(s.longitude);
+        spotting.SetDate(core::OffsetDateTime::FromInstant(core::OffsetDateTime::Now().ToInstant() -
+                                                           std::chrono::hours(s.hoursAgo)));
+        core::SpottingDatabase::Instance().Save(spotting);
+    }
+    core::AppStatics::SetPosition({59.9127, 10.7461});
+    auto positions = std::make_shared<testing_support::FakeLocationProvider>();
+    platform::Platform::Instance().Install<platform::location::LocationProvider>(positions);
+    app.ShowInitialScene();
+    app.TopScreen()->PerformSegue("ShowSpottingList", nullptr);
+    auto* list = app.WaitForTopScreen<screens::SpottingsViewController>();
+    if (!list || !map) return;
+    app.Tap(*list->ButtonMap);
+    for (const auto& manager : positions->Managers())
+        manager->Feed({testing_support::FakeLocationManager::Fix(59.9127, 10.7461, 10)});
+    list->SpottingsMapView->SelectAnnotation(list->SpottingsMapView->Annotations().front(), false);
+}
+
+// The result screen over a recognised robin with three other candidates.
+screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
+    auto result = std::make_shared<core::RecognitionResult>();
+    result->SetSuccess(true);
+    for (const auto& [key, percent] : {std::pair{"european_robin", 87.0F}, std::pair{"common_chaffinch", 46.0F},
+                                       std::pair{"eurasian_wren", 31.0F}, std::pair{"dunnock", 18.0F}})
+        result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
+    recognition::RecognitionState::Instance().SetResult(result);
+    app.ShowScene(screens::ResultViewController::kClassName);
+    return app.WaitForTopScreen<screens::ResultViewController>();
+}
+
+screens::ReportViewController* OpenReport(ScreenHarness& app) {
+    auto* result = ShowRecognisedRobin(app);
+    if (!result) return nullptr;
+    app.Tap(*result->resultReportOKButton);
+    return app.WaitForTopScreen<screens::ReportViewController>();
 }
 
 // One entry per screen, in the storyboard's order.
@@ -94,16 +178,39 @@ const std::vector<Shot>& Shots() {
              page->SetBird(core::BirdDatabase::Instance().GetBird("european_robin"));
              app.TopScreen()->PresentViewController(page, false);
          }},
-        {"ResultViewController",
+        {"BirdsViewController", [](ScreenHarness& app) { ShowCatalogue(app, false, {}); }},
+        // The catalogue scene with the colour panel open and two colours selected.
+        {"BirdsViewController-filter", [](ScreenHarness& app) { ShowCatalogue(app, true, {4, 6}); }},
+        {"ResultViewController", [](ScreenHarness& app) { ShowRecognisedRobin(app); }},
+        {"ReportViewController",
          [](ScreenHarness& app) {
-             // A recognised bird with three other candidates.
-             auto result = std::make_shared<core::RecognitionResult>();
-             result->SetSuccess(true);
-             for (const auto& [key, percent] : {std::pair{"european_robin", 87.0F}, std::pair{"common_chaffinch", 46.0F},
-                                                std::pair{"eurasian_wren", 31.0F}, std::pair{"dunnock", 18.0F}})
-                 result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
-             recognition::RecognitionState::Instance().SetResult(result);
-             app.ShowScene(screens::ResultViewController::kClassName);
+             // Opened from the result screen, with the second candidate marked.
+             auto* report = OpenReport(app);
+             if (report) app.Tap(*report->selectBird2Button);
+         }},
+        {"SelectBirdViewController",
+         [](ScreenHarness& app) {
+             // Opened from the report screen and turned a few birds down.
+             auto* report = OpenReport(app);
+             if (!report) return;
+             app.Tap(*report->labelSelectedBird);
+             if (auto* chooser = app.WaitForTopScreen<screens::SelectBirdViewController>())
+                 app.TurnPicker(*chooser->pickerBirdList, 4);
+         }},
+        {"SoundRecordViewController",
+         [](ScreenHarness& app) {
+             // The recording test screen after a recording of 2.5 s, with its log.
+             app.ShowInitialScene();
+             const auto folder = recognition::SoundRecorder::RecordingsFolder();
+             std::filesystem::create_directories(folder);
+             std::ofstream(folder / "Slot1-Start1_20260517-061502-250.m4a") << "left by a session";
+             app.TopScreen()->NavigationController()->PushViewController(
+                 app.Storyboard().InstantiateViewController(screens::SoundRecordViewController::kClassName), false);
+             app.Tap("btnR");
+             WaitRealTime(app, std::chrono::milliseconds(600));
+             app.Advance(std::chrono::milliseconds(2500));
+             app.Tap("btnR");
+             app.Advance(std::chrono::milliseconds(1000));
          }},
         {"RegisterViewController",
          [](ScreenHarness& app) {
@@ -127,6 +234,29 @@ const std::vector<Shot>& Shots() {
         {"SearchInfoViewController", {}},
         {"TutorialViewController", {}},
         {"InfoViewController", {}},
+        {"SpottingsViewController", [](ScreenHarness& app) { ShowSpottingList(app, false); }},
+        // The same screen showing its map.
+        {"SpottingsViewController-map", [](ScreenHarness& app) { ShowSpottingList(app, true); }},
+        {"MySpottingViewController",
+         [](ScreenHarness& app) {
+             // A saved spotting of a robin with its note and candidates, opened over the start screen.
+             auto result = std::make_shared<core::RecognitionResult>();
+             for (const auto& [key, percent] : {std::pair{"european_robin", 84.0F}, std::pair{"common_chaffinch", 41.0F},
+                                                std::pair{"dunnock", 22.0F}, std::pair{"eurasian_wren", 12.0F}})
+                 result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
+             auto spotting = std::make_shared<core::Spotting>(std::string(), std::string("Singing from the top of the old "
+                                                                                         "apple tree just after sunrise."),
+                                                              std::string("european_robin"), std::nullopt);
+             spotting->SetResult(result);
+             spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse("2026-05-17 06:15").value(),
+                                                    std::chrono::minutes(120)));
+             spotting->SetSaved(true);
+             app.ShowInitialScene();
+             auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
+                 app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
+             screen->SetCurrentSpotting(spotting);
+             app.TopScreen()->PresentViewController(screen, false);
+         }},
     };
     return shots;
 }

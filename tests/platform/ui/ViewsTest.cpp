@@ -105,6 +105,18 @@ TEST(ViewTest, GeometryVisibilityAndAlpha) {
     EXPECT_DOUBLE_EQ(view.Alpha(), 1.0);
     EXPECT_FALSE(child->testAttribute(Qt::WA_TransparentForMouseEvents));
 
+    // Touches turned off stay off whatever the alpha does; turned on, an invisible view still takes none.
+    view.SetUserInteractionEnabled(false);
+    EXPECT_FALSE(view.UserInteractionEnabled());
+    view.SetAlpha(1.0);
+    EXPECT_TRUE(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+    view.SetAlpha(0.0);
+    view.SetUserInteractionEnabled(true);
+    EXPECT_TRUE(view.UserInteractionEnabled());
+    EXPECT_TRUE(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+    view.SetAlpha(1.0);
+    EXPECT_FALSE(child->testAttribute(Qt::WA_TransparentForMouseEvents));
+
     view.SetBackgroundColor({0, 128, 0, 255});
     EXPECT_EQ(view.BackgroundColor(), (platform::graphics::Color{0, 128, 0, 255}));
 
@@ -146,6 +158,29 @@ TEST(ImageViewTest, FrameAnimationStopsOnItsLastFrameWhenItsRepeatsRunOut) {
     view.StopAnimating();
     EXPECT_FALSE(view.IsAnimating());
     EXPECT_EQ(qBlue(CentrePixel(widget)), 255);
+}
+
+TEST(ImageViewTest, HighlightedShowsItsOwnPictureOnlyWhenItHasOne) {
+    ui::ImageWidget widget;
+    widget.resize(40, 40);
+    ui::ImageView view(&widget);
+    view.SetImage(support::SolidPicture(4, 4, {0, 0, 255, 255}));
+
+    view.SetHighlighted(true);
+    EXPECT_TRUE(view.Highlighted());
+    EXPECT_EQ(qBlue(CentrePixel(widget)), 255) << "no highlighted picture: the picture stays";
+    view.SetHighlightedImage(support::SolidPicture(4, 4, {0, 255, 0, 255}));
+    EXPECT_EQ(qGreen(CentrePixel(widget)), 255);
+    view.SetHighlighted(false);
+    EXPECT_EQ(qBlue(CentrePixel(widget)), 255);
+
+    // Frames win over either picture while they run.
+    view.SetHighlighted(true);
+    view.SetAnimationImages({support::SolidPicture(4, 4, {255, 0, 0, 255})});
+    view.StartAnimating();
+    EXPECT_EQ(qRed(CentrePixel(widget)), 255);
+    view.StopAnimating();
+    EXPECT_EQ(qGreen(CentrePixel(widget)), 255);
 }
 
 TEST(ImageViewTest, RotationTurnsUntilStoppedOrItsRepeatsEnd) {
