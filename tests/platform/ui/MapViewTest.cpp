@@ -189,6 +189,14 @@ TEST(MapProjectionTest, PanningFollowsThePointerAndZoomingKeepsTheGroundUnderIt)
     EXPECT_NEAR((east.X - projection.PointFor(kHarbour).X) * projection.MetersPerPoint(), 1000, 5);
 }
 
+// The fixture sets the region before the map first shows, as a screen does while loading.
+TEST_F(MapViewTest, ARegionSetBeforeTheMapShowsIsTheRegionItShows) {
+    widget.show();
+    const auto wanted = ui::MapRegion::FromDistances(kHarbour, 10000, 10000);
+    EXPECT_NEAR(map.Region().LongitudeDelta, wanted.LongitudeDelta, wanted.LongitudeDelta * 1e-3);
+    EXPECT_GE(map.Region().LatitudeDelta, wanted.LatitudeDelta);
+}
+
 TEST_F(MapViewTest, OnlyAnnotationsOnScreenHaveViewsAndViewsThatLeaveAreReused) {
     const auto near = Add(kHarbour, "Harbour");
     const auto far = Add({kHarbour.latitude + 1, kHarbour.longitude}, "North");
