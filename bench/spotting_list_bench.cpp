@@ -1,0 +1,119 @@
+// The spotting list screen over 10,000 stored spottings: opening it (the rows'
+// source and the 10,000 pins made, its first frame painted) with the spotting
+// manager already loaded, and the map with all 10,000 pins in view: its first
+// frame (which makes the pin views) and each frame after ("frame_ms").
+#include "core/spottings/SpottingDatabase.h"
+#include "core/spottings/SpottingManager.h"
+#include "core/support/AppStatics.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/ui/MapWidget.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/recording/IntroSceneViewController.h"
+#include "screens/spottings/SpottingsViewController.h"
+
+#include "support/QuietConsole.h"
+#include "support/ScreenHarness.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using screens::SpottingsViewController;
+using testing_support::ScreenHarness;
+
+constexpr int kSpottings = 10000;
+constexpr double kLatitude = 59.91;
+constexpr double kLongitude = 10.75;
+const char* const kBirds[] = {"european_robin", "song_thrush", "blue_tit", "great_tit", "common_blackbird"};
+
+// kSpottings spottings within 4 km of the map's centre, stored in the harness's documents folder.
+void Fill() {
+    auto& database = core::SpottingDatabase::Instance();
+    database.Connection()->Execute("PRAGMA synchronous = OFF");
+    for (int n = 0; n < kSpottings; ++n) {
+        core::Spotting spotting(std::string(), std::string("seen"), std::string(kBirds[n % 5]), std::nullopt);
+        spotting.SetLatitude(kLatitude - 0.035 + 0.07 * ((n * 7919) % kSpottings) / kSpottings);
+        spotting.SetLongitude(kLongitude - 0.07 + 0.14 * ((n * 104729) % kSpottings) / kSpottings);
+        database.Save(spotting);
+    }
+    core::SpottingManager::Instance();  // loaded before anything is measured
+}
+
+screens::IntroSceneViewController* Start(ScreenHarness& app) {
+    Fill();
+    core::AppStatics::SetPosition({kLatitude, kLongitude});
+    app.ShowInitialScene();
+    return app.WaitForTopScreen<screens::IntroSceneViewController>();
+}
+
+SpottingsViewController* Open(ScreenHarness& app, screens::IntroSceneViewController& intro) {
+    intro.PresentViewController(app.Storyboard().InstantiateViewController(SpottingsViewController::kClassName), false);
+    return app.WaitForTopScreen<SpottingsViewController>();
+}
+
+void Paint(QWidget& widget) {
+    QImage canvas(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&canvas);
+    benchmark::DoNotOptimize(canvas.constBits());
+}
+
+void BM_OpenSpottingList(benchmark::State& state) {
+    testing_support::QuietConsole quiet;
+    ScreenHarness app;
+    auto* intro = Start(app);
+    for (auto _ : state) {
+        auto* screen = Open(app, *intro);
+        if (!screen) {
+            state.SkipWithError("the list did not open");
+            break;
+        }
+        Paint(*screen->View());
+        state.PauseTiming();
+        screen->DismissViewController(false);
+        app.WaitForTopScreen<screens::IntroSceneViewController>();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenSpottingList)->Unit(benchmark::kMillisecond);
+
+void BM_MapFrameWithAllPinsInView(benchmark::State& state) {
+    testing_support::QuietConsole quiet;
+    ScreenHarness app;
+    auto* intro = Start(app);
+    auto* screen = intro ? Open(app, *intro) : nullptr;
+    if (!screen) {
+        state.SkipWithError("the list did not open");
+        return;
+    }
+    app.Tap(*screen->ButtonMap);
+    QWidget& map = *screen->SpottingsMapView->Widget();
+    const auto firstStart = std::chrono::steady_clock::now();
+    Paint(map);
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+    for (auto _ : state) Paint(map);
+    state.counters["pins"] = static_cast<double>(screen->SpottingsMapView->Annotations().size());
+    state.counters["first_frame_ms"] = first.count();
+}
+BENCHMARK(BM_MapFrameWithAllPinsInView)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qtApp(argc, argv);
+    platform::dispatch::MainThread::BindToCurrentThread();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

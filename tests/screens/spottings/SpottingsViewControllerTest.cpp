@@ -1,0 +1,370 @@
+#include "screens/spottings/SpottingsViewController.h"
+
+#include "core/spottings/SpottingDatabase.h"
+#include "core/spottings/SpottingManager.h"
+#include "core/support/AppStatics.h"
+#include "platform/Files.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/MapCalloutWidget.h"
+#include "platform/ui/MapWidget.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableViewSource.h"
+#include "screens/recording/IntroSceneViewController.h"
+#include "screens/spottings/BirdSpottingAnnotation.h"
+#include "screens/spottings/MySpottingViewController.h"
+#include "screens/spottings/SpottingTableViewCell.h"
+
+#include "support/FakePlayerDevices.h"
+#include "support/ScreenFixture.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+using screens::BirdSpottingAnnotation;
+using screens::MySpottingViewController;
+using screens::SpottingsViewController;
+using screens::SpottingTableViewCell;
+
+constexpr const char* kRobin = "european_robin";
+
+// Two pictures are the same when their sizes and a spread of pixels agree.
+bool SamePicture(const platform::graphics::ImagePtr& a, const platform::graphics::ImagePtr& b) {
+    if (!a || !b || a->Width() != b->Width() || a->Height() != b->Height()) return false;
+    for (int i = 1; i < 8; ++i) {
+        const int x = a->Width() * i / 8;
+        const int y = a->Height() * i / 8;
+        if (!(a->PixelAt(x, y) == b->PixelAt(x, y))) return false;
+    }
+    return true;
+}
+
+platform::graphics::ImagePtr Resource(const std::string& file) {
+    return platform::graphics::Image::FromFile(platform::Files::Resource(file));
+}
+
+// The spotting list over spottings stored in the documents folder's database
+// before the screen first shows.
+class SpottingsScreenTest : public ::testing::Test, public testing_support::ScreenHarness {
+protected:
+    void SetUp() override { audio = testing_support::FakePlayerDevices::Install(); }
+
+    std::shared_ptr<core::Spotting> Store(std::optional<std::string> birdKey, double latitude, double longitude,
+                                          std::optional<std::string> recording = std::nullopt) {
+        core::Spotting spotting(std::string(), std::string("seen"), std::move(birdKey), std::move(recording));
+        spotting.SetLatitude(latitude);
+        spotting.SetLongitude(longitude);
+        EXPECT_TRUE(core::SpottingDatabase::Instance().Save(spotting));
+        return std::make_shared<core::Spotting>(spotting);
+    }
+
+    // The list as the start screen opens it.
+    SpottingsViewController* Open() {
+        ShowInitialScene();
+        auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
+        if (!intro) return nullptr;
+        intro->PresentViewController(Storyboard().InstantiateViewController(SpottingsViewController::kClassName),
+                                     false);
+        return WaitForTopScreen<SpottingsViewController>();
+    }
+
+    static SpottingTableViewCell* Row(SpottingsViewController& screen, int row) {
+        return dynamic_cast<SpottingTableViewCell*>(screen.SpottingsTableView->CellForRow({0, row}));
+    }
+
+    // The spottings the map has pins for, in pin order.
+    static std::vector<std::shared_ptr<core::Spotting>> Pinned(SpottingsViewController& screen) {
+        std::vector<std::shared_ptr<core::Spotting>> spottings;
+        for (const auto& pin : screen.SpottingsMapView->Annotations())
+            spottings.push_back(dynamic_cast<BirdSpottingAnnotation&>(*pin).Spotting());
+        return spottings;
+    }
+
+    std::vector<std::string> EventLabels() {
+        std::vector<std::string> labels;
+        for (const auto& hit : analytics.Hits())
+            if (hit["type"] == "event")
+                labels.push_back(hit["category"].get<std::string>() + " | " + hit["label"].get<std::string>());
+        return labels;
+    }
+
+    void Mouse(QWidget* target, QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // A click on the row's title, as the user selects a row.
+    void ClickRow(SpottingsViewController& screen, int row) {
+        auto* viewport = static_cast<QAbstractScrollArea*>(screen.SpottingsTableView->Widget())->viewport();
+        QWidget* title = Row(screen, row)->labelTitle->Widget();
+        const QPointF at = title->mapTo(viewport, QPoint(10, 10));
+        Mouse(title, QEvent::MouseButtonPress, {10, 10});
+        Mouse(viewport, QEvent::MouseButtonRelease, at);
+        RunPending();
+    }
+
+    // A tap on the map where the spotting is.
+    void TapMap(SpottingsViewController& screen, const core::Spotting& spotting) {
+        QWidget* map = screen.SpottingsMapView->Widget();
+        const auto point = screen.SpottingsMapView->ConvertCoordinate({spotting.Latitude(), spotting.Longitude()});
+        Mouse(map, QEvent::MouseButtonPress, {point.X, point.Y});
+        Mouse(map, QEvent::MouseButtonRelease, {point.X, point.Y});
+        RunPending();
+    }
+
+    // A shown part of the open callout, or null.
+    template <class Widget>
+    static Widget* Callout(SpottingsViewController& screen, const char* name) {
+        auto* callout = screen.SpottingsMapView->Widget()->findChild<QWidget*>(ui::MapCalloutWidget::kObjectName);
+        if (!callout || callout->isHidden()) return nullptr;
+        for (auto* part : callout->findChildren<Widget*>(name))
+            if (part->isVisible()) return part;
+        return nullptr;
+    }
+
+    std::shared_ptr<testing_support::FakePlayerDevices> audio;
+};
+
+TEST_F(SpottingsScreenTest, WithoutSpottingsTheListHasNoRowsAndTheMapNoPins) {
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 0);
+    EXPECT_TRUE(screen->SpottingsMapView->Annotations().empty());
+    EXPECT_FALSE(screen->SpottingsTableView->Hidden());
+    EXPECT_TRUE(screen->SpottingsMapView->Hidden());
+}
+
+TEST_F(SpottingsScreenTest, RowsShowTheBirdOrAPlaceholderAndOnlySpottingsWithAPlaceArePinned) {
+    const struct {
+        std::optional<std::string> birdKey;
+        double latitude, longitude;
+        std::string title;
+        const char* picture;
+        bool pinned;
+    } cases[] = {
+        {kRobin, 59.91, 10.75, "European Robin", "birds/european_robin.png", true},
+        {"no_such_bird", 59.92, 10.76, "", SpottingTableViewCell::kPlaceholderPicture, true},
+        {std::nullopt, 59.93, 10.77, "", SpottingTableViewCell::kPlaceholderPicture, true},
+        {kRobin, 0, 0, "European Robin", "birds/european_robin.png", false},
+    };
+    std::vector<std::shared_ptr<core::Spotting>> stored;
+    for (const auto& c : cases) stored.push_back(Store(c.birdKey, c.latitude, c.longitude));
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    ASSERT_EQ(screen->SpottingsTableView->NumberOfRows(0), 4);
+    std::vector<int> pinnedIds;
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        auto* cell = Row(*screen, row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->labelTitle->Text(), cases[row].title);
+        EXPECT_EQ(cell->labelDescription->Text(), stored[row]->DateText());
+        EXPECT_TRUE(SamePicture(cell->imageBird->GetImage(), Resource(cases[row].picture)));
+        if (cases[row].pinned) pinnedIds.push_back(stored[row]->Id());
+    }
+    std::vector<int> pins;
+    for (const auto& spotting : Pinned(*screen)) pins.push_back(spotting->Id());
+    EXPECT_EQ(pins, pinnedIds);
+}
+
+TEST_F(SpottingsScreenTest, TheMapOpensOnTenKilometresRoundWhereTheUserWas) {
+    const struct {
+        std::optional<platform::location::Coordinate> fix;
+        platform::location::Coordinate center;
+    } cases[] = {{std::nullopt, {0, 0}}, {platform::location::Coordinate{59.91, 10.75}, {59.91, 10.75}}};
+    for (const auto& c : cases) {
+        if (c.fix) core::AppStatics::SetPosition(*c.fix);
+        auto* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        Tap(*screen->ButtonMap);
+        const auto region = screen->SpottingsMapView->Region();
+        EXPECT_NEAR(region.Center.latitude, c.center.latitude, 1e-9);
+        EXPECT_NEAR(region.Center.longitude, c.center.longitude, 1e-9);
+        const auto wanted = ui::MapRegion::FromDistances(c.center, 10000, 10000);
+        EXPECT_GE(region.LatitudeDelta, wanted.LatitudeDelta * 0.999);
+        EXPECT_GE(region.LongitudeDelta, wanted.LongitudeDelta * 0.999);
+        EXPECT_LT(std::min(region.LatitudeDelta / wanted.LatitudeDelta, region.LongitudeDelta / wanted.LongitudeDelta),
+                  1.001);
+    }
+}
+
+TEST_F(SpottingsScreenTest, EachButtonSwitchesOnlyWhenTheOtherViewIsShown) {
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    // Each step, and every event sent up to it.
+    const struct {
+        const char* button;
+        bool listShown;
+        std::vector<std::string> events;
+    } steps[] = {
+        {"ButtonList", true, {}},
+        {"ButtonMap", false, {"Spotting list | Map view"}},
+        {"ButtonMap", false, {"Spotting list | Map view"}},
+        {"ButtonList", true, {"Spotting list | Map view", "Spotting list | List view"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        Tap(step.button);
+        EXPECT_EQ(screen->SpottingsTableView->Hidden(), !step.listShown);
+        EXPECT_EQ(screen->SpottingsMapView->Hidden(), step.listShown);
+        EXPECT_EQ(screen->ButtonList->Selected(), step.listShown);
+        EXPECT_EQ(screen->ButtonMap->Selected(), !step.listShown);
+        EXPECT_EQ(EventLabels(), step.events);
+    }
+}
+
+TEST_F(SpottingsScreenTest, AddingOpensANewUnsavedSpottingThatIsListedOnReturn) {
+    Store(kRobin, 59.91, 10.75);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    Tap("btnAddSpotting");
+    auto* opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    const auto& list = core::SpottingManager::Instance().Spottings()->Items();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(opened->CurrentSpotting(), list.back());
+    EXPECT_FALSE(list.back()->HasLocation());
+    EXPECT_EQ(core::SpottingDatabase::Instance().LoadAll()->Items().size(), 1u);
+
+    opened->DismissViewController(false);
+    ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
+    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 2);
+    EXPECT_EQ(screen->NewSpotting, nullptr);
+    EXPECT_EQ(Pinned(*screen).size(), 1u);
+}
+
+TEST_F(SpottingsScreenTest, ARowOpensItsSpotting) {
+    Store(kRobin, 59.91, 10.75);
+    const auto second = Store("song_thrush", 59.92, 10.76);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    ClickRow(*screen, 1);
+    auto* opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->CurrentSpotting(), nullptr);
+    EXPECT_EQ(opened->CurrentSpotting()->Id(), second->Id());
+    EXPECT_EQ(screen->SpottingsTableView->IndexPathForSelectedRow(), std::nullopt);
+}
+
+TEST_F(SpottingsScreenTest, SwipeDeleteRemovesTheRowItsPinAndTheStoredSpottingAtOnce) {
+    const auto first = Store(kRobin, 59.91, 10.75);
+    const auto second = Store("song_thrush", 59.92, 10.76);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+
+    // As the table hands a swipe's Delete to its source.
+    screen->SpottingsTableView->Source()->CommitEditingStyle(*screen->SpottingsTableView, ui::EditingStyle::Delete,
+                                                             {0, 0});
+    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 1);
+    ASSERT_EQ(Pinned(*screen).size(), 1u);
+    EXPECT_EQ(Pinned(*screen).front()->Id(), second->Id());
+    const auto stored = core::SpottingDatabase::Instance().LoadAll()->Items();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front()->Id(), second->Id());
+    (void)first;
+}
+
+TEST_F(SpottingsScreenTest, ThePinsCalloutShowsTheBirdAndItsButtonOpensTheSpotting) {
+    const auto robin = Store(kRobin, 59.91, 10.75);
+    core::AppStatics::SetPosition({59.905, 10.74});  // the map opens round the user
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+
+    TapMap(*screen, *robin);
+    auto* title = Callout<QLabel>(*screen, ui::MapCalloutWidget::kTitleName);
+    auto* key = Callout<QLabel>(*screen, "labelBirdTitle");
+    auto* button = Callout<QAbstractButton>(*screen, ui::MapCalloutWidget::kRightAccessoryName);
+    ASSERT_TRUE(title && key && button);
+    EXPECT_EQ(title->text(), "European Robin");
+    EXPECT_EQ(key->text(), kRobin);
+
+    button->click();
+    auto* opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->CurrentSpotting(), nullptr);
+    EXPECT_EQ(opened->CurrentSpotting()->Id(), robin->Id());
+    EXPECT_EQ(screen->ChosenSpotting, opened->CurrentSpotting());
+}
+
+TEST_F(SpottingsScreenTest, APinFollowsItsSpottingsNewPlace) {
+    Store(kRobin, 59.91, 10.75);
+    core::AppStatics::SetPosition({59.92, 10.74});
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+
+    auto spotting = core::SpottingManager::Instance().Spottings()->Items().front();
+    const auto pin = screen->SpottingsMapView->Annotations().front();
+    spotting->SetLatitude(59.93);
+    spotting->SetLongitude(10.72);
+    TapMap(*screen, *spotting);
+    EXPECT_EQ(screen->SpottingsMapView->SelectedAnnotations(), (std::vector<std::shared_ptr<ui::MapAnnotation>>{pin}));
+    EXPECT_NE(Callout<QLabel>(*screen, ui::MapCalloutWidget::kTitleName), nullptr);
+}
+
+TEST_F(SpottingsScreenTest, ARowPlaysItsRecordingUntilItEndsOrTheScreenGoes) {
+    const fs::path recording = documents.Path() / "Recordings" / "robin.m4a";
+    fs::create_directories(recording.parent_path());
+    std::ofstream(recording) << "sound";
+    Store(kRobin, 59.91, 10.75, recording.string());
+    Store(kRobin, 59.92, 10.76, std::string());
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    // No recording: the event, and nothing plays.
+    Tap(*Row(*screen, 1)->playBirdSoundButton);
+    EXPECT_EQ(EventLabels(), (std::vector<std::string>{"Sound | Spotting list recording"}));
+    EXPECT_TRUE(audio->Players().empty());
+
+    Tap(*Row(*screen, 0)->playBirdSoundButton);
+    auto player = audio->Playing();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->Path(), recording.string());
+    player->Finish();
+    RunPending();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(Row(*screen, 0)->playBirdSoundButton->Enabled());
+
+    // Leaving the screen stops what plays.
+    Tap(*Row(*screen, 0)->playBirdSoundButton);
+    ASSERT_NE(audio->Playing(), nullptr);
+    Tap("btnBack");
+    ASSERT_NE(WaitForTopScreen<screens::IntroSceneViewController>(), nullptr);
+    EXPECT_EQ(audio->Playing(), nullptr);
+}
+
+TEST_F(SpottingsScreenTest, TheStartScreensButtonOpensTheListAndBackReturns) {
+    Store(kRobin, 59.91, 10.75);
+    ShowInitialScene();
+    auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
+    ASSERT_NE(intro, nullptr);
+    Tap(*intro->btnMySpottingsOutlet);
+    auto* screen = WaitForTopScreen<SpottingsViewController>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 1);
+    Tap("btnBack");
+    EXPECT_EQ(WaitForTopScreen<screens::IntroSceneViewController>(), intro);
+}
+
+}  // namespace
