@@ -160,6 +160,20 @@ const std::vector<Shot>& Shots() {
              app.ShowInitialScene();
              WaitRealTime(app, std::chrono::milliseconds(1500));  // the banner and its button fade in
          }},
+        {"RecordViewController",
+         [](ScreenHarness& app) {
+             // The record screen, opened from the start screen's menu, ten seconds into a session.
+             app.ShowInitialScene();
+             testing_support::FakeRecorderDevices::Install();
+             app.TopScreen()->PerformSegue("ShowRecordScreen", nullptr);
+             app.WaitUntil([&] {
+                 auto* top = app.TopScreen();
+                 return top && top->SceneIdentifier() == "RecordViewController" &&
+                        top->AppearanceState() == platform::ui::ViewController::Appearance::Appeared;
+             });
+             app.Tap("recordButton");
+             app.Advance(std::chrono::milliseconds(10400));
+         }},
         {"IntroScene-recording",
          [](ScreenHarness& app) {
              // The start screen (IntroScene) a few seconds into a recording session.

@@ -1,0 +1,442 @@
+#include "screens/spottings/MySpottingViewController.h"
+
+#include "core/catalogue/BirdDatabase.h"
+#include "core/spottings/SpottingDatabase.h"
+#include "core/spottings/SpottingManager.h"
+#include "core/support/Base64.h"
+#include "core/web/NetworkStatusMonitor.h"
+#include "platform/Files.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Platform.h"
+#include "platform/graphics/Image.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "recognition/RecognitionState.h"
+#include "screens/recording/IntroSceneViewController.h"
+
+#include "SpottingScreenTest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = platform::ui;
+using platform::net::Reachability;
+using recognition::RecognitionState;
+using screens::IntroSceneViewController;
+using screens::MySpottingViewController;
+
+// gtest names the tests after this fixture.
+class MySpottingTest : public spotting_tests::SpottingScreenTest {};
+using spotting_tests::MakeSpotting;
+using spotting_tests::Positive;
+using spotting_tests::kIdentifyPath;
+
+TEST_F(MySpottingTest, ViewStatesFollowTheBirdTheResultAndTheServicesReach) {
+    const struct {
+        const char* name;
+        std::optional<std::string> birdKey;
+        std::optional<std::vector<std::string>> candidates;
+        bool reachable;
+        // What the user sees.
+        std::string birdName;
+        bool picture, detail, share, recognise, offline, candidatesShown;
+        int rows;
+    } cases[] = {
+        {"known bird with result", "blue_tit", std::vector<std::string>{"blue_tit", "great_tit", "european_robin"}, true,
+         "Eurasian Blue Tit", true, true, true, false, false, true, 3},
+        {"known bird without result", "blue_tit", std::nullopt, false, "Eurasian Blue Tit", true, true, true, false,
+         false, false, 0},
+        {"unknown bird with result, reachable", std::nullopt, std::vector<std::string>{"great_tit", "dunnock"}, true, "",
+         false, false, false, true, false, true, 2},
+        {"unknown bird without result, reachable", "", std::nullopt, true, "", false, false, false, true, false, false,
+         0},
+        {"unknown bird, unreachable", std::nullopt, std::vector<std::string>{"great_tit"}, false, "", false, false,
+         false, false, true, true, 1},
+        {"bird key the catalogue lacks", "dodo", std::nullopt, false, "", false, false, false, false, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetServiceReachable(c.reachable);
+        auto spotting = MakeSpotting(c.birdKey, c.candidates);
+        auto* screen = Open(spotting);
+        ASSERT_NE(screen, nullptr);
+
+        EXPECT_EQ(screen->labelTitle->Text(), spotting->DateText2());
+        EXPECT_EQ(screen->labelBirdName->Text(), c.birdName);
+        EXPECT_EQ(!screen->imageBird->Hidden(), c.picture);
+        EXPECT_EQ(!screen->btnShowBirdDetail->Hidden(), c.detail);
+        EXPECT_EQ(screen->btnShareOutlet->Enabled(), c.share);
+        EXPECT_EQ(!screen->ViewRecognize->Hidden(), c.recognise);
+        EXPECT_EQ(!screen->ViewRecognizeOffline->Hidden(), c.offline);
+        EXPECT_EQ(!screen->ViewResultDetails->Hidden(), c.candidatesShown);
+        EXPECT_EQ(Rows(*screen), c.rows);
+        EXPECT_FALSE(screen->imagePencilEditOutlet->Hidden()) << "no description yet";
+        if (!c.picture) EXPECT_EQ(spotting->BirdKey(), std::nullopt) << "an unknown key is dropped";
+        if (c.picture) EXPECT_NE(screen->imageBird->GetImage(), nullptr);
+
+        screen->DismissViewController(false);
+        WaitForTopScreen<IntroSceneViewController>();
+    }
+}
+
+// The start screen's offer keeps a failed recording as a spotting without a
+// bird, a description or a recording of its own.
+TEST_F(MySpottingTest, AKeptFailedRecordingIsSavedWithTheSessionsLastRecordingAndRecognisedFromIt) {
+    const std::string sessionRecording = Recording("slot2.m4a", "the session's last recording");
+    RecognitionState::Instance().SetRecordingPath(sessionRecording);
+    auto spotting = std::make_shared<core::Spotting>(std::string(MySpottingViewController::kKeptSpottingName),
+                                                     std::string(), std::string(), std::nullopt);
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->labelTitle->Text(), spotting->DateText2());
+    EXPECT_TRUE(screen->imageBird->Hidden());
+    EXPECT_FALSE(screen->ViewRecognize->Hidden());
+
+    service.SetAnswer("POST", kIdentifyPath, {200, Positive({})});
+    Tap("btnRecognize");
+    ASSERT_TRUE(service.WaitForRequests(1));
+    EXPECT_EQ(service.Requests()[0].body, nlohmann::json(core::Base64::Encode("the session's last recording")).dump());
+    // A positive answer without candidates gives no bird to take: the
+    // spotting stays without one, and the animation stops.
+    ASSERT_TRUE(WaitUntil([&] { return spotting->Result() != nullptr; }));
+    RunPending();
+    EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
+    EXPECT_EQ(spotting->BirdKey(), std::nullopt);
+    EXPECT_EQ(spotting->Result(), RecognitionState::Instance().Result()) << "the very result, not a copy";
+    EXPECT_FALSE(screen->ViewResultDetails->Hidden());
+    EXPECT_EQ(Rows(*screen), 0);
+    EXPECT_FALSE(screen->btnShareOutlet->Enabled());
+
+    Tap("btnSave");
+    ASSERT_TRUE(spotting->RecordingPath());
+    EXPECT_NE(*spotting->RecordingPath(), sessionRecording) << "a copy kept apart from the recorder slots";
+    EXPECT_TRUE(fs::exists(*spotting->RecordingPath()));
+    EXPECT_TRUE(RecognitionState::Instance().ResultSaved());
+    auto stored = Stored(spotting->Id());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->RecordingPath(), spotting->RecordingPath());
+}
+
+TEST_F(MySpottingTest, ABirdChosenInTheChooserBecomesTheSpottingsBirdAndMarksItNotSaved) {
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "great_tit"});
+    spotting->SetSaved(true);
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+
+    CoverAndReturn(*screen, "Great Tit");
+
+    EXPECT_EQ(screen->labelBirdName->Text(), "Great Tit");
+    EXPECT_EQ(spotting->BirdKey(), "great_tit");
+    EXPECT_FALSE(spotting->Saved());
+    EXPECT_EQ(screen->CallBackValue(), std::nullopt);
+    const auto picture = platform::graphics::Image::FromFile(platform::Files::Resource("birds/great_tit.png"));
+    ASSERT_NE(screen->imageBird->GetImage(), nullptr);
+    EXPECT_EQ(screen->imageBird->GetImage()->Native(), picture->Native());
+    EXPECT_EQ(Rows(*screen), 2) << "the candidates stay";
+
+    Tap(*screen->btnShowBirdDetail);
+    auto* page = WaitForTopScreen<screens::ArchiveSingleBirdViewController>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->ShownBird(), nullptr);
+    EXPECT_EQ(page->ShownBird()->Key(), "great_tit");
+    page->DismissViewController(false);
+    ASSERT_EQ(WaitForTopScreen<MySpottingViewController>(), screen);
+
+    // Coming back from a screen that chose nothing changes nothing.
+    spotting->SetSaved(true);
+    CoverAndReturn(*screen);
+    EXPECT_EQ(spotting->BirdKey(), "great_tit");
+    EXPECT_TRUE(spotting->Saved());
+}
+
+TEST_F(MySpottingTest, APositiveReRecognitionReplacesTheCandidatesAndGivesABirdOnlyToASpottingWithout) {
+    const struct {
+        const char* name;
+        std::optional<std::string> birdKey;
+        std::string keyAfter;
+        std::string nameShown;  // a bird taken from the answer shows its name as stored
+    } cases[] = {
+        {"spotting with a bird", "blue_tit", "blue_tit", "Eurasian Blue Tit"},
+        {"spotting without a bird", std::nullopt, "great_tit", "Great Tit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spotting = MakeSpotting(c.birdKey, std::vector<std::string>{"blue_tit"});
+        spotting->SetRecordingPath(Recording("own.m4a"));
+        spotting->SetSaved(true);
+        auto* screen = Open(spotting);
+        ASSERT_NE(screen, nullptr);
+        const auto pictureBefore = screen->imageBird->GetImage();
+
+        service.SetAnswer("POST", kIdentifyPath, {200, Positive({"great_tit", "dunnock"})});
+        auto recognising = screen->Recognize(*spotting->RecordingPath());
+        ASSERT_TRUE(WaitUntil([&] { return recognising.IsCompleted(); }));
+        RunPending();
+
+        EXPECT_EQ(spotting->Result(), RecognitionState::Instance().Result());
+        EXPECT_FALSE(spotting->Saved());
+        EXPECT_EQ(Rows(*screen), 2);
+        EXPECT_EQ(spotting->BirdKey(), c.keyAfter);
+        EXPECT_EQ(screen->labelBirdName->Text(), c.nameShown);
+        EXPECT_FALSE(screen->imageBird->Hidden());
+        if (c.birdKey) EXPECT_EQ(screen->imageBird->GetImage()->Native(), pictureBefore->Native());
+        EXPECT_TRUE(screen->btnShareOutlet->Enabled());
+        EXPECT_TRUE(screen->ViewRecognize->Hidden());
+        EXPECT_FALSE(screen->ViewResultDetails->Hidden());
+
+        screen->DismissViewController(false);
+        WaitForTopScreen<IntroSceneViewController>();
+    }
+}
+
+TEST_F(MySpottingTest, ANegativeOrUnreadableReRecognitionEmptiesTheResultAndShowsThePlaceholder) {
+    const struct {
+        const char* name;
+        bool readable;
+        std::size_t requests;
+    } cases[] = {{"negative answer", true, 1}, {"recording missing", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.ClearRequests();
+        auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit", "dunnock"});
+        spotting->SetRecordingPath(c.readable ? Recording("own.m4a") : (documents.Path() / "gone.m4a").string());
+        spotting->SetSaved(true);
+        const auto earlier = spotting->Result();
+        auto* screen = Open(spotting);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(Rows(*screen), 2);
+
+        service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success": false})"});
+        Tap("btnRecognize");
+        ASSERT_TRUE(WaitUntil([&] { return spotting->Result() != earlier; }));
+        RunPending();
+
+        EXPECT_EQ(service.RequestCount(), c.requests);
+        ASSERT_NE(spotting->Result(), nullptr);
+        EXPECT_TRUE(!spotting->Result()->Matches() || spotting->Result()->Matches()->empty());
+        EXPECT_EQ(Rows(*screen), 0);
+        EXPECT_EQ(screen->labelRecognizeText->Text(), MySpottingViewController::kNotRecognisedText);
+        EXPECT_EQ(screen->labelBirdName->Text(), MySpottingViewController::kKeptSpottingName);
+        const auto placeholder =
+            platform::graphics::Image::FromFile(platform::Files::Resource(MySpottingViewController::kUnknownBirdPicture));
+        ASSERT_NE(screen->imageBird->GetImage(), nullptr);
+        EXPECT_EQ(screen->imageBird->GetImage()->Native(), placeholder->Native());
+        EXPECT_FALSE(screen->imageBird->Hidden());
+        EXPECT_FALSE(screen->btnShareOutlet->Enabled());
+        EXPECT_TRUE(screen->ViewRecognize->Hidden());
+        EXPECT_FALSE(screen->ViewResultDetails->Hidden());
+        EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
+        EXPECT_TRUE(spotting->Saved()) << "stored only when next saved";
+        EXPECT_EQ(spotting->BirdKey(), std::nullopt);
+
+        screen->DismissViewController(false);
+        WaitForTopScreen<IntroSceneViewController>();
+    }
+}
+
+TEST_F(MySpottingTest, AFailedReRecognitionRequestLeavesTheScreenAsItIsWithTheAnimationRunning) {
+    auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit"});
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    const auto earlier = spotting->Result();
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+
+    service.SetAnswer("POST", kIdentifyPath, {500, "down"});
+    auto recognising = screen->Recognize(*spotting->RecordingPath());
+    screen->StartRecognitionAnimation();
+    ASSERT_TRUE(WaitUntil([&] { return recognising.IsCompleted(); }));
+    RunPending();
+
+    EXPECT_EQ(spotting->Result(), earlier);
+    EXPECT_FALSE(screen->ViewRecognize->Hidden());
+    EXPECT_TRUE(screen->imageBird->Hidden());
+    EXPECT_EQ(Rows(*screen), 1);
+    EXPECT_TRUE(screen->imageCircleImage->IsAnimating());
+}
+
+TEST_F(MySpottingTest, SaveStoresOnlyASpottingMarkedNotSavedAndEndingAnEditMarksIt) {
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit"}, std::string("At the pond"));
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->imagePencilEditOutlet->Hidden());
+
+    Tap("btnSave");
+    ASSERT_TRUE(spotting->Saved());
+    ASSERT_NE(Stored(spotting->Id()), nullptr);
+    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond");
+    EXPECT_EQ(spotting->RecordingPath(), Recording("own.m4a")) << "an own recording is kept as it is";
+
+    screen->textDescription->SetText("At the pond, early morning");
+    Tap("btnSave");
+    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond") << "nothing stored without an ended edit";
+
+    screen->EditingStarted(*screen->textDescription);
+    Tap(*screen->btnEditDone);
+    EXPECT_FALSE(spotting->Saved());
+    Tap("btnSave");
+    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond, early morning");
+    EXPECT_EQ(TopScreen(), screen) << "the screen stays open";
+}
+
+TEST_F(MySpottingTest, EditingRaisesTheDescriptionAboveTheKeyboardAreaAndEndingReturnsIt) {
+    auto* screen = Open(MakeSpotting("blue_tit"));
+    ASSERT_NE(screen, nullptr);
+    const ui::Point resting = screen->ViewDescriptionText->Center();
+    EXPECT_EQ(screen->RestingCenter(), resting);
+    EXPECT_TRUE(screen->btnEditDone->Hidden());
+
+    screen->textDescription->Widget()->setFocus();
+    RunPending();
+    ASSERT_EQ(screen->EditingFrame(), screen->textDescription->Frame()) << "begins through the text view";
+    const double raised = ui::Window::kHeight - screen->EditingFrame().Height -
+                          screen->ViewDescriptionText->Bounds().Height / 2;
+    EXPECT_EQ(screen->ViewDescriptionText->Center(), (ui::Point{resting.X, raised}));
+    EXPECT_DOUBLE_EQ(screen->ViewDescriptionTextBackground->Alpha(), 1.0);
+    EXPECT_EQ(screen->textDescription->TextColor(), MySpottingViewController::kEditingTextColor);
+    EXPECT_FALSE(screen->btnEditDone->Hidden());
+    EXPECT_TRUE(screen->imagePencilEditOutlet->Hidden());
+
+    Tap(*screen->btnEditDone);
+    EXPECT_EQ(screen->ViewDescriptionText->Center(), resting);
+    EXPECT_DOUBLE_EQ(screen->ViewDescriptionTextBackground->Alpha(), 0.2);
+    EXPECT_EQ(screen->textDescription->TextColor(), MySpottingViewController::kRestingTextColor);
+    EXPECT_TRUE(screen->btnEditDone->Hidden());
+    EXPECT_TRUE(screen->imagePencilEditOutlet->Hidden()) << "the next appearance decides";
+}
+
+TEST_F(MySpottingTest, PlayingTheOwnRecordingTwiceStartsItAgainAndASpottingWithoutOneHearsTheSession) {
+    const std::string sessionRecording = Recording("slot1.m4a");
+    RecognitionState::Instance().SetRecordingPath(sessionRecording);
+    auto spotting = MakeSpotting("blue_tit");
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+
+    Tap("btnPlayOwnSound");
+    Tap("btnPlayOwnSound");
+    const auto players = audio->Players();
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0]->Path(), sessionRecording);
+    EXPECT_FALSE(players[0]->IsPlaying());
+    EXPECT_TRUE(players[1]->IsPlaying());
+    EXPECT_EQ(screen->Player(), players[1]);
+
+    players[1]->Finish();
+    RunPending();
+    EXPECT_FALSE(players[1]->IsPlaying());
+}
+
+TEST_F(MySpottingTest, DeleteRemovesTheSpottingAndClosesTheScreenAtOnce) {
+    auto spotting = MakeSpotting("blue_tit");
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    core::SpottingManager::Instance().AddToList(spotting);
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    Tap("btnSave");
+    ASSERT_NE(Stored(spotting->Id()), nullptr);
+    Tap("btnPlayOwnSound");
+
+    Tap("btnDelete");
+
+    EXPECT_EQ(screen->CurrentSpotting(), nullptr);
+    EXPECT_EQ(audio->Playing(), nullptr);
+    EXPECT_EQ(Stored(spotting->Id()), nullptr);
+    const auto& listed = core::SpottingManager::Instance().Spottings()->Items();
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), spotting), listed.end());
+    EXPECT_FALSE(fs::exists(documents.Path() / "Recordings" / "own.m4a"));
+    EXPECT_NE(WaitForTopScreen<IntroSceneViewController>(), nullptr);
+}
+
+// The screen closes when the app goes into the background, so that no sound
+// of it plays on there; under another screen, or once gone, it does not.
+TEST_F(MySpottingTest, GoingIntoTheBackgroundStopsTheSoundAndClosesTheScreen) {
+    auto* screen = Open(MakeSpotting("blue_tit"));
+    ASSERT_NE(screen, nullptr);
+    auto& notifications = platform::NotificationCenter::Default();
+
+    auto cover = ui::ViewController::Make<ui::ViewController>();
+    screen->PresentViewController(cover, false);
+    WaitUntil([&] { return TopScreen() == cover.get(); });
+    notifications.Post(MySpottingViewController::kObservedNotification);
+    RunPending();
+    EXPECT_EQ(TopScreen(), cover.get()) << "a covered screen stays";
+    cover->DismissViewController(false);
+    ASSERT_EQ(WaitForTopScreen<MySpottingViewController>(), screen);
+
+    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a"));
+    Tap("btnPlayOwnSound");
+    ASSERT_NE(audio->Playing(), nullptr);
+    notifications.Post(MySpottingViewController::kObservedNotification);
+    RunPending();
+    EXPECT_EQ(audio->Playing(), nullptr);
+    EXPECT_NE(WaitForTopScreen<IntroSceneViewController>(), nullptr);
+
+    notifications.Post(MySpottingViewController::kObservedNotification);
+    RunPending();
+    EXPECT_EQ(TopScreen(), intro_);
+}
+
+// A name lookup that hangs must not hang the window: the screen shows the
+// offline offer once the wait runs out.
+class BlockingReachability final : public Reachability {
+public:
+    ~BlockingReachability() override { Release(); }
+    void Release() {
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = true;
+        gate_->opened.notify_all();
+    }
+    std::shared_ptr<platform::net::ReachabilityProbe> ForHostName(const std::string&) override {
+        return std::make_shared<Probe>(gate_);
+    }
+    std::shared_ptr<platform::net::ReachabilityProbe> ForAddress(const std::string&) override {
+        return std::make_shared<Probe>(gate_);
+    }
+
+private:
+    // Shared with the probes: a probe may still be waking up when the test ends.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    class Probe final : public platform::net::ReachabilityProbe {
+    public:
+        explicit Probe(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+        std::optional<std::uint32_t> ReadFlags() override {
+            std::unique_lock lock(gate_->mutex);
+            gate_->opened.wait(lock, [&] { return gate_->open; });
+            return Reachability::kReachable;
+        }
+
+    private:
+        std::shared_ptr<Gate> gate_;
+    };
+
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+TEST_F(MySpottingTest, AHangingReachabilityTestCountsAsOfflineOnceItsWaitRunsOut) {
+    auto blocking = std::make_shared<BlockingReachability>();
+    platform::Platform::Instance().Install<Reachability>(blocking);
+    auto* screen = Open(MakeSpotting(std::nullopt));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->ViewRecognize->Hidden());
+    EXPECT_FALSE(screen->ViewRecognizeOffline->Hidden());
+    blocking->Release();
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "screens/spottings/SimpleResultTableViewCell.h"
+#include "screens/spottings/SimpleResultTableViewSource.h"
+
+#include "core/analytics/AnalyticsTracker.h"
+#include "platform/Files.h"
+#include "platform/ui/TableView.h"
+
+#include "SpottingScreenTest.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using screens::IntroSceneViewController;
+using screens::SimpleResultTableViewCell;
+using spotting_tests::MakeSpotting;
+
+class SimpleResultTableViewTest : public spotting_tests::SpottingScreenTest {
+protected:
+    SimpleResultTableViewCell* Cell(screens::MySpottingViewController& screen, int row) {
+        return dynamic_cast<SimpleResultTableViewCell*>(screen.resultTableView->CellForRow({0, row}));
+    }
+
+    // A click on the row's name, as the user selects a row.
+    void TapRow(screens::MySpottingViewController& screen, int row) {
+        QWidget* label = Cell(screen, row)->labelTitle->Widget();
+        auto* viewport = static_cast<QAbstractScrollArea*>(screen.resultTableView->Widget())->viewport();
+        const QPoint at(10, 10);
+        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(label, &press);
+        const QPoint onViewport = label->mapTo(viewport, at);
+        QMouseEvent release(QEvent::MouseButtonRelease, onViewport, viewport->mapToGlobal(onViewport), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        RunPending();
+    }
+};
+
+TEST_F(SimpleResultTableViewTest, ShowsAtMostTheFirstThreeCandidatesWithALineUnderAllButTheThird) {
+    const struct {
+        const char* name;
+        std::optional<std::vector<std::string>> candidates;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"no result", std::nullopt, {}},
+        {"no matches", std::vector<std::string>{}, {}},
+        {"two matches", std::vector<std::string>{"great_tit", "dunnock"}, {"Great Tit", "Dunnock"}},
+        {"five matches",
+         std::vector<std::string>{"blue_tit", "great_tit", "dunnock", "european_robin", "song_thrush"},
+         {"Eurasian Blue Tit", "Great Tit", "Dunnock"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = Open(MakeSpotting("blue_tit", c.candidates));
+        ASSERT_NE(screen, nullptr);
+        ASSERT_EQ(Rows(*screen), static_cast<int>(c.titles.size()));
+        for (int row = 0; row < Rows(*screen); ++row) {
+            SCOPED_TRACE(row);
+            auto* cell = Cell(*screen, row);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->labelTitle->Text(), c.titles[row]);
+            EXPECT_EQ(cell->imageLine->Hidden(), row == 2);
+            EXPECT_EQ(cell->Row(), row);
+            EXPECT_EQ(cell->Owner(), screen);
+            EXPECT_EQ(cell->BackgroundColor(), (platform::graphics::Color{0, 0, 0, 0}));
+        }
+        screen->DismissViewController(false);
+        WaitForTopScreen<IntroSceneViewController>();
+    }
+}
+
+// The source shows the result's own list: a change of it shows at the next reload.
+TEST_F(SimpleResultTableViewTest, TheSourceHoldsTheResultsOwnListAndACandidateTheCatalogueLacksSaysSo) {
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"great_tit"});
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+
+    spotting->Result()->Matches()->push_back(std::make_shared<core::RecognitionMatch>("dodo", 10.0f));
+    screen->resultTableView->ReloadData();
+    ASSERT_EQ(Rows(*screen), 2);
+    auto* unknown = Cell(*screen, 1);
+    EXPECT_EQ(unknown->labelTitle->Text(), screens::SimpleResultTableViewSource::kUnknownBirdText);
+    EXPECT_TRUE(unknown->btnPlaySound->Hidden());
+    EXPECT_EQ(unknown->ShownBird(), nullptr);
+
+    TapRow(*screen, 1);
+    EXPECT_EQ(TopScreen(), screen) << "no page for a bird the catalogue lacks";
+    EXPECT_FALSE(screen->resultTableView->IndexPathForSelectedRow());
+}
+
+TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyTheButtonOfTheSongThatEndedComesBack) {
+    auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "common_blackbird"}));
+    ASSERT_NE(screen, nullptr);
+    const std::size_t before = analytics.Hits().size();
+
+    Tap(*Cell(*screen, 0)->btnPlaySound);
+    Tap(*Cell(*screen, 1)->btnPlaySound);
+
+    const auto players = audio->Players();
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_FALSE(players[0]->IsPlaying());
+    EXPECT_TRUE(players[1]->IsPlaying());
+    EXPECT_EQ(screen->Player(), players[1]);
+    EXPECT_EQ(players[1]->Path(), platform::Files::Resource("birds/common_blackbird.ogg").string());
+    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled());
+    EXPECT_FALSE(Cell(*screen, 1)->btnPlaySound->Enabled());
+
+    players[1]->Finish();
+    RunPending();
+    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled()) << "its sound was stopped, not finished";
+    EXPECT_TRUE(Cell(*screen, 1)->btnPlaySound->Enabled());
+
+    // One song event per press; the label carries the name as stored and the row.
+    const auto hits = analytics.Hits();
+    ASSERT_EQ(hits.size(), before + 2);
+    EXPECT_EQ(hits[before]["label"], "Eurasian Blue Tit [row 0]");
+    EXPECT_EQ(hits[before + 1]["category"], core::AnalyticsTracker::kSoundCategory);
+    EXPECT_EQ(hits[before + 1]["label"], "Common Blackbird [row 1]");
+}
+
+TEST_F(SimpleResultTableViewTest, TappingARowStopsTheSoundAndOpensThatBirdsPage) {
+    auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "great_tit"}));
+    ASSERT_NE(screen, nullptr);
+    Tap(*Cell(*screen, 0)->btnPlaySound);
+    ASSERT_NE(audio->Playing(), nullptr);
+
+    TapRow(*screen, 1);
+
+    EXPECT_EQ(audio->Playing(), nullptr);
+    EXPECT_FALSE(screen->resultTableView->IndexPathForSelectedRow());
+    auto* page = WaitForTopScreen<screens::ArchiveSingleBirdViewController>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->ShownBird(), nullptr);
+    EXPECT_EQ(page->ShownBird()->Key(), "great_tit");
+}
+
+}  // namespace
