@@ -230,6 +230,15 @@ TEST_F(IntroSceneTest, TheOpenMenuOffersTheWebPagesAndClosesWhenTheScreenIsCover
     EXPECT_EQ(MenuLeft(), 320);
 }
 
+TEST_F(IntroSceneTest, MySpottingsLeadsToTheSpottingListOnceTheStoryboardHasIt) {
+    const bool hasList =
+        Storyboard().FindScene(intro_->SceneIdentifier())->FindSegue(IntroSceneViewController::kSpottingListSegue);
+    Tap(*intro_->btnMySpottingsOutlet);
+    if (hasList) EXPECT_TRUE(WaitUntil([&] { return TopScreen() != intro_; }));
+    RunPending();
+    EXPECT_EQ(TopScreen() != intro_, hasList) << "without the segue the start screen stays and the app goes on";
+}
+
 TEST_F(IntroSceneTest, ABannerDurationOutsideOneToThirtySecondsBecomesFourSeconds) {
     const struct {
         int given, shown;
