@@ -29,6 +29,13 @@ void TextView::SetText(const std::string& value) {
     if (auto* t = text()) t->setPlainText(QString::fromStdString(value));
 }
 
+void TextView::ScrollToEnd() {
+    if (auto* t = text()) {
+        t->moveCursor(QTextCursor::End);
+        t->ensureCursorVisible();
+    }
+}
+
 bool TextView::Editable() const { return text() && !text()->isReadOnly(); }
 
 void TextView::SetEditable(bool editable) {

@@ -26,6 +26,8 @@ public:
 
     std::string Text() const;
     void SetText(const std::string& text);
+    // Scrolls so that the end of the text shows.
+    void ScrollToEnd();
     bool Editable() const;
     void SetEditable(bool editable);
     graphics::Color TextColor() const;

@@ -108,13 +108,16 @@ ScreenHarness::CleanSlate::~CleanSlate() {
     platform::LaunchOptions::SetCurrent(saved_);
 }
 
-ScreenHarness::ScreenHarness() {
+ScreenHarness::ScreenHarness() : ScreenHarness([](platform::LaunchOptions&) {}) {}
+
+ScreenHarness::ScreenHarness(const std::function<void(platform::LaunchOptions&)>& adjustOptions) {
     // As a headless run of the app would start: our service, a test tone for a
     // microphone and no position service.
     platform::LaunchOptions options;
     options.service = service.BaseAddress();
     options.microphone = "tone";
     options.position = "none";
+    adjustOptions(options);
     platform::LaunchOptions::SetCurrent(options);
     platform::Platform::Instance().Install<platform::dispatch::Scheduler>(clock);
     // The app has been started before: the start screen's first-run alert was answered.
