@@ -5,6 +5,7 @@
 #include "screens/birds/BirdsTableViewCell.h"
 #include "screens/birds/BirdsViewController.h"
 #include "screens/birds/SelectBirdViewController.h"
+#include "screens/birds/ShareViewController.h"
 #include "screens/info/AboutPageViewController.h"
 #include "screens/info/AboutViewController.h"
 #include "screens/info/FirstAboutViewController.h"
@@ -35,6 +36,7 @@ namespace screens {
 void RegisterScreens() {
     auto& registry = platform::ui::ClassRegistry::Instance();
     registry.Register<ArchiveSingleBirdViewController>(ArchiveSingleBirdViewController::kClassName);
+    registry.Register<ShareViewController>(ShareViewController::kClassName);
     registry.Register<BirdsViewController>(BirdsViewController::kClassName);
     registry.RegisterCell<BirdsTableViewCell>(BirdsTableViewCell::kClassName);
     registry.Register<AboutPageViewController>(AboutPageViewController::kClassName);

@@ -26,6 +26,17 @@ public:
     graphics::Color TextColor() const;
     void SetTextColor(const graphics::Color& color);
 
+    enum class TextAlignment { Left, Center, Right };
+    TextAlignment Alignment() const;
+    void SetAlignment(TextAlignment alignment);
+
+    // The font family and its size in points (the window's pixels).
+    std::string FontName() const;
+    double FontSize() const;
+    void SetFont(const std::string& name, double size);
+    // Makes the font smaller, down to `minimumSize`, until the text fits the label's width.
+    void ShrinkFontToFit(double minimumSize);
+
     // Applies the label properties that a layout set on `widget`.
     static void ApplyLayoutProperties(QWidget* widget);
 

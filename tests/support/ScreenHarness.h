@@ -50,6 +50,9 @@ public:
     };
 
     ScreenHarness();
+    // The same, with the launch options changed before any service reads them
+    // (another service address, a song as the microphone).
+    explicit ScreenHarness(const std::function<void(platform::LaunchOptions&)>& adjustOptions);
     ~ScreenHarness();
     ScreenHarness(const ScreenHarness&) = delete;
     ScreenHarness& operator=(const ScreenHarness&) = delete;

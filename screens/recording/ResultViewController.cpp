@@ -1,0 +1,305 @@
+#include "screens/recording/ResultViewController.h"
+
+#include "core/analytics/AnalyticsTracker.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "core/catalogue/DisplayText.h"
+#include "core/pictures/ImageTools.h"
+#include "core/spottings/Spotting.h"
+#include "core/support/AppStatics.h"
+#include "core/support/Logger.h"
+#include "platform/Files.h"
+#include "platform/Platform.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/StoryboardError.h"
+#include "recognition/RecognitionState.h"
+#include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/recording/ReportViewController.h"
+#include "screens/recording/ResultTableViewSource.h"
+
+#include <algorithm>
+
+namespace screens {
+
+using platform::ui::Action;
+using platform::ui::Outlet;
+using recognition::RecognitionState;
+
+namespace {
+
+// The first picture of a bird, from the resources folder; none when it has none.
+platform::graphics::ImagePtr FirstPicture(const core::BirdPtr& bird) {
+    if (!bird || !bird->Images() || bird->Images()->empty()) return nullptr;
+    const auto& file = bird->Images()->front().FileName;
+    if (!file || file->empty()) return nullptr;
+    return core::ImageTools::LoadImage(platform::Files::Resource(*file).string());
+}
+
+// The bird's first reference sound relative to the resources folder, or "".
+std::string FirstSound(const core::BirdPtr& bird) {
+    if (!bird || !bird->Sounds() || bird->Sounds()->empty()) return {};
+    return bird->Sounds()->front().FileName.value_or(std::string());
+}
+
+}  // namespace
+
+ResultViewController::~ResultViewController() { ReleaseDesignerOutlets(); }
+
+void ResultViewController::ViewDidLoad() {
+    ViewController::ViewDidLoad();
+    platform::Platform::Instance().Get<platform::audio::AudioSession>()->SetCategory(
+        platform::audio::AudioSession::Category::MediaPlayback);
+    clickPlayOwnTipButton->SetHidden(true);
+
+    CurrentResult = RecognitionState::Instance().Result();
+    RemoveExcludedMatches();
+
+    std::vector<std::shared_ptr<core::RecognitionMatch>> candidates;
+    if (CurrentResult && CurrentResult->Matches()) candidates = *CurrentResult->Matches();
+    if (!candidates.empty()) candidates.erase(candidates.begin());
+
+    // Made once here, not per row: a row that scrolls back in reuses its picture.
+    const auto& catalogue = core::BirdDatabase::Instance();
+    CandidatePictures.clear();
+    for (const auto& candidate : candidates) {
+        CandidatePictures.push_back(core::ImageTools::ResizeImage(FirstPicture(catalogue.GetBird(candidate->BirdKey())),
+                                                                  kCandidatePictureWidth, kCandidatePictureHeight));
+    }
+
+    resultTableView->SetSource(std::make_shared<ResultTableViewSource>(std::move(candidates), this));
+
+    if (RecognitionState::Instance().ShouldShowTip()) {
+        TipTimer = &MakeTimer(kTipDelay, [this] { OnTipTimer(); });
+        TipTimer->Start();
+    }
+}
+
+void ResultViewController::RemoveExcludedMatches() {
+    if (!CurrentResult || !CurrentResult->Matches()) return;
+    const auto& matches = *CurrentResult->Matches();
+    const auto excluded = [](const std::shared_ptr<core::RecognitionMatch>& match) {
+        return match && match->BirdKey() == kExcludedBirdKey;
+    };
+    if (std::none_of(matches.begin(), matches.end(), excluded)) return;
+    // Worker threads may be reading the published result, which is never
+    // changed once published: the pruned result is published in its place.
+    auto pruned = CurrentResult->Extended({});
+    std::erase_if(*pruned->Matches(), excluded);
+    auto& state = RecognitionState::Instance();
+    if (state.Result() == CurrentResult) state.SetResult(pruned);
+    CurrentResult = std::move(pruned);
+}
+
+std::shared_ptr<core::RecognitionMatch> ResultViewController::BestMatch() const {
+    if (!CurrentResult || !CurrentResult->Matches() || CurrentResult->Matches()->empty()) return nullptr;
+    return CurrentResult->Matches()->front();
+}
+
+void ResultViewController::ViewDidAppear(bool animated) {
+    ViewController::ViewDidAppear(animated);
+    core::AnalyticsTracker::TrackScreen(kScreenName);
+
+    if (auto best = BestMatch()) {
+        const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
+        bestResultImage->SetImage(FirstPicture(bird));
+        // A key the catalogue does not know is shown as it is.
+        bestResultLabel->SetText(bird && bird->Name() ? core::DisplayText::Of(*bird->Name())
+                                                      : core::DisplayText::Of(best->BirdKey()));
+    } else {
+        bestResultLabel->SetText(kNoMatchText);
+        bestResultPlayButton->SetEnabled(false);
+    }
+
+    const auto& state = RecognitionState::Instance();
+    resultReportOKButton->SetEnabled(!state.ReportSent());
+    saveResultButton->SetEnabled(!state.ResultSaved());
+}
+
+void ResultViewController::ViewWillDisappear(bool animated) { ViewController::ViewWillDisappear(animated); }
+
+void ResultViewController::clickPlayOwnTipButtonAction(QObject*) { clickPlayOwnTipButton->SetHidden(true); }
+
+void ResultViewController::bestResultButtonAction(QObject*) { ShowBirdDetail(BestMatch()); }
+
+void ResultViewController::backButtonAction(QObject*) {
+    // The screen goes away: its play button stays as it is.
+    StopPlayer(false);
+    if (auto* presenting = PresentingViewController()) presenting->DismissViewController(true);
+}
+
+void ResultViewController::bestResultPlayButtonAction(QObject*) {
+    const auto best = BestMatch();
+    if (!best) return;
+    const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
+    const std::string sound = FirstSound(bird);
+    if (sound.empty()) return;
+    core::AnalyticsTracker::TrackEventWithNameAndIndex(bird->Name().value_or(std::string()), -1);
+    StartPlayer(platform::Files::Resource(sound).string(), *bestResultPlayButton, [this] {
+        if (Player) Player->Stop();
+        bestResultPlayButton->SetEnabled(true);
+    });
+}
+
+void ResultViewController::playRecordingButtonAction(QObject*) {
+    auto& state = RecognitionState::Instance();
+    clickPlayOwnTipButton->SetHidden(true);
+    state.SetTipCounter(0);
+    core::AnalyticsTracker::TrackFixedEvent1();
+    StartPlayer(state.RecordingPath().value_or(std::string()), *playRecordingButton, [this] {
+        if (Player) Player->Stop();
+        playRecordingButton->SetEnabled(true);
+    });
+    ++OwnPlayCount;
+}
+
+void ResultViewController::SelectResult(const platform::ui::IndexPath& indexPath) {
+    if (!CurrentResult || !CurrentResult->Matches()) return;
+    const auto index = static_cast<std::size_t>(indexPath.Row) + 1;
+    if (indexPath.Row < 0 || index >= CurrentResult->Matches()->size()) return;
+    ShowBirdDetail((*CurrentResult->Matches())[index]);
+}
+
+void ResultViewController::ShowBirdDetail(const std::shared_ptr<core::RecognitionMatch>& match) {
+    if (!match) return;
+    StopPlayer(true);
+    const auto bird = core::BirdDatabase::Instance().GetBird(match->BirdKey());
+    if (!bird) {
+        core::Logger::Log(kUnknownBirdLog + match->BirdKey());
+        return;
+    }
+    auto page = std::dynamic_pointer_cast<ArchiveSingleBirdViewController>(InstantiateScreen(kBirdPageScene));
+    if (!page) return;
+    page->SetBird(bird);
+    PresentViewController(std::move(page), true);
+}
+
+void ResultViewController::resultReportOKButtonAction(QObject*) {
+    core::Logger::Log(kReportLog);
+    StopPlayer(true);
+    auto report = std::dynamic_pointer_cast<ReportViewController>(InstantiateScreen(kReportScene));
+    if (!report) return;
+    report->AddPlayCount(OwnPlayCount);
+    PresentViewController(std::move(report), true);
+}
+
+void ResultViewController::saveResultAction(QObject*) {
+    core::Logger::Log(kSaveLog);
+    SaveSpotting();
+}
+
+void ResultViewController::SaveSpotting() {
+    StopPlayer(true);
+    auto screen = InstantiateScreen(kSpottingScene);
+
+    std::shared_ptr<core::Spotting> spotting;
+    if (auto best = BestMatch()) {
+        const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
+        spotting = std::make_shared<core::Spotting>(bird ? bird->Name() : std::nullopt, std::string(),
+                                                    best->BirdKey(), std::nullopt);
+    } else {
+        spotting = std::make_shared<core::Spotting>();
+    }
+    const auto position = core::AppStatics::Position();
+    spotting->SetLatitude(position.latitude);
+    spotting->SetLongitude(position.longitude);
+    spotting->SetResult(std::make_shared<core::RecognitionResult>(
+        CurrentResult ? core::RecognitionResult(*CurrentResult) : core::RecognitionResult()));
+
+    if (!screen) return;
+    PresentViewController(std::move(screen), true);
+}
+
+void ResultViewController::OnTipTimer() {
+    platform::dispatch::MainThread::Post(platform::dispatch::MainThread::Owner(this), [this] {
+        if (clickPlayOwnTipButton) clickPlayOwnTipButton->SetHidden(false);
+    });
+    if (TipTimer) TipTimer->Stop();
+}
+
+void ResultViewController::StopPlayer(bool enablePlayingButton) {
+    if (!Player || !Player->IsPlaying()) return;
+    Player->Stop();
+    if (enablePlayingButton && PlayingButton) PlayingButton->SetEnabled(true);
+}
+
+bool ResultViewController::StartPlayer(const std::string& path, platform::ui::Button& button,
+                                       std::function<void()> finished) {
+    StopPlayer(true);
+    std::string error;
+    auto player = platform::Platform::Instance().Get<platform::audio::AudioDevices>()->CreatePlayer(path, error);
+    if (!player) {
+        core::Logger::Log(kPlayerFailedLog + error);
+        return false;
+    }
+    // The player belongs to this screen, so the handler never outlives it.
+    player->SetFinishedHandler([finished = std::move(finished)](platform::audio::AudioPlayer&, bool) { finished(); });
+    Player = std::move(player);
+    Player->Play();
+    button.SetEnabled(false);
+    PlayingButton = std::make_unique<platform::ui::Button>(button.Widget());
+    return true;
+}
+
+std::shared_ptr<platform::ui::ViewController> ResultViewController::InstantiateScreen(const char* scene) const {
+    try {
+        if (auto storyboard = Storyboard()) return storyboard->InstantiateViewController(scene);
+    } catch (const platform::ui::StoryboardError& error) {
+        core::Logger::Log(std::string(kScreenMissingLog) + scene + " (" + error.what() + ")");
+        return nullptr;
+    }
+    core::Logger::Log(std::string(kScreenMissingLog) + scene);
+    return nullptr;
+}
+
+void ResultViewController::ReleaseDesignerOutlets() {
+    backButton.reset();
+    bestResultButton.reset();
+    bestResultImage.reset();
+    bestResultLabel.reset();
+    bestResultPlayButton.reset();
+    bestResultPrgBar.reset();
+    clickPlayOwnTipButton.reset();
+    labelBestPercentageHit.reset();
+    playRecordingButton.reset();
+    resultReportOKButton.reset();
+    resultTableView.reset();
+    saveResultButton.reset();
+    simpleResultTableView.reset();
+}
+
+std::vector<platform::ui::OutletBinding> ResultViewController::OutletTable() {
+    using Self = ResultViewController;
+    return {
+        Outlet("backButton", &Self::backButton),
+        Outlet("bestResultButton", &Self::bestResultButton),
+        Outlet("bestResultImage", &Self::bestResultImage),
+        Outlet("bestResultLabel", &Self::bestResultLabel),
+        Outlet("bestResultPlayButton", &Self::bestResultPlayButton),
+        Outlet("bestResultPrgBar", &Self::bestResultPrgBar),
+        Outlet("clickPlayOwnTipButton", &Self::clickPlayOwnTipButton),
+        Outlet("labelBestPercentageHit", &Self::labelBestPercentageHit),
+        Outlet("playRecordingButton", &Self::playRecordingButton),
+        Outlet("resultReportOKButton", &Self::resultReportOKButton),
+        Outlet("resultTableView", &Self::resultTableView),
+        Outlet("saveResultButton", &Self::saveResultButton),
+        Outlet("simpleResultTableView", &Self::simpleResultTableView),
+    };
+}
+
+std::vector<platform::ui::ActionBinding> ResultViewController::ActionTable() {
+    using Self = ResultViewController;
+    return {
+        Action("clickPlayOwnTipButtonAction", &Self::clickPlayOwnTipButtonAction),
+        Action("bestResultButtonAction", &Self::bestResultButtonAction),
+        Action("backButtonAction", &Self::backButtonAction),
+        Action("bestResultPlayButtonAction", &Self::bestResultPlayButtonAction),
+        Action("playRecordingButtonAction", &Self::playRecordingButtonAction),
+        Action("resultReportOKButtonAction", &Self::resultReportOKButtonAction),
+        Action("saveResultAction", &Self::saveResultAction),
+    };
+}
+
+}  // namespace screens
