@@ -1,0 +1,233 @@
+// The record screen: a session on the shared engine with the screen's own
+// status line, the manual upload and the service check.
+#include "screens/recording/RecordViewController.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/recording/IntroSceneViewController.h"
+#include "support/FakeRecorderDevices.h"
+#include "support/ScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using recognition::RecordingSession;
+using screens::RecordViewController;
+using testing_support::FakeRecorderDevices;
+
+constexpr const char* kIdentifyPath = "/identify";
+const std::string kNegative = R"({"Success": false})";
+const std::string kPositive = R"({"Success": true, "AnswerText": "answer", "Matches": [{"BirdKey": "robin", "Match": 0.9}]})";
+
+// The record screen pushed over the start screen, as the app's menu opens it.
+class RecordViewControllerTest : public testing_support::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        devices = FakeRecorderDevices::Install();
+        service.SetAnswer("POST", kIdentifyPath, {200, kNegative});
+        auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
+        ASSERT_NE(intro, nullptr);
+        intro->NavigationController()->PushViewController(
+            Storyboard().InstantiateViewController(RecordViewController::kClassName), false);
+        record = WaitForTopScreen<RecordViewController>();
+        ASSERT_NE(record, nullptr);
+    }
+    void TearDown() override { WaitForAnswers(); }
+
+    void AdvanceSeconds(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            Advance(1s);
+            WaitForAnswers();
+        }
+    }
+    void WaitForAnswers() {
+        if (record) {
+            ASSERT_TRUE(WaitUntil([&] { return record->Session().RequestsUnderWay() == 0; }));
+        }
+        RunPending();
+    }
+    // Status text, status picture shown, touch hint.
+    std::tuple<std::string, bool, std::string> Status() const {
+        return {record->statusLabel->Text(), record->statusBackground->GetImage() != nullptr,
+                record->touchToRecordText->Text()};
+    }
+    std::string TopScene() const { return TopScreen() ? TopScreen()->SceneIdentifier() : ""; }
+
+    std::shared_ptr<FakeRecorderDevices> devices;
+    RecordViewController* record = nullptr;
+};
+
+TEST_F(RecordViewControllerTest, StatusLineOfA35SecondSession) {
+    using S = std::tuple<std::string, bool, std::string>;
+    EXPECT_EQ(Status(), (S{"", false, RecordViewController::kTouchHintText}));
+    EXPECT_FALSE(record->infoButton->Enabled());
+    EXPECT_TRUE(record->uploadButton->Enabled());
+
+    Tap(*record->recordButton);
+    EXPECT_EQ(Status(), (S{"", false, ""}));
+    EXPECT_TRUE(record->uploadButton->Hidden());
+    EXPECT_TRUE(record->circleImage->IsAnimating());
+    EXPECT_EQ(record->circleImage->AnimationDuration(), 1.6);
+    EXPECT_EQ(record->circleImage->AnimationRepeatCount(), 0);
+
+    const std::string shown = RecordViewController::kRecordStatusText;
+    const std::vector<std::pair<int, S>> moments = {
+        {9, {"", false, ""}},     {10, {shown, true, ""}}, {19, {"", true, ""}}, {20, {shown, true, ""}},
+        {29, {"", true, ""}},     {30, {shown, true, ""}}, {35, {shown, true, ""}}};
+    int now = 0;
+    for (const auto& [second, status] : moments) {
+        AdvanceSeconds(second - now);
+        now = second;
+        SCOPED_TRACE(second);
+        EXPECT_EQ(Status(), status);
+        EXPECT_EQ(record->infoButton->Enabled(), second >= 10);
+    }
+
+    Tap(*record->recordButton);
+    EXPECT_EQ(Status(), (S{RecordingSession::kTimeLimitText, true, RecordViewController::kTouchHintText}));
+    EXPECT_FALSE(record->circleImage->IsAnimating());
+    EXPECT_TRUE(record->uploadButton->Hidden());
+    EXPECT_EQ(service.RequestCount(), 6u);
+    // No fresh fix was asked for: the requests carry the position the app has.
+    for (const auto& request : service.Requests()) EXPECT_EQ(request.Param("lat"), "0");
+}
+
+// A session stopped by the user, then the longest recording sent by hand.
+TEST_F(RecordViewControllerTest, TheUploadSendsTheLongestRecordingOnceAndUsesTheAnswerAfterTheStop) {
+    Tap(*record->recordButton);
+    AdvanceSeconds(14);
+    Tap(*record->recordButton);  // slots 0, 1, 2 last ran 2, 10 and 6 seconds
+    ASSERT_EQ(service.RequestCount(), 1u);
+
+    service.SetAnswer("POST", kIdentifyPath, {200, kPositive});
+    const int starts = record->Session().StartCount(1);
+    // A stop leaves the button hidden and nothing on the screen shows it again: the action itself.
+    EXPECT_TRUE(record->uploadButton->Hidden());
+    record->uploadButtonAction(record->uploadButton->Widget());
+    EXPECT_FALSE(record->uploadButton->Enabled());
+    WaitForAnswers();
+
+    ASSERT_EQ(service.RequestCount(), 2u);
+    EXPECT_EQ(service.Requests()[1].Param("upload"), "-1");
+    EXPECT_NE(recognition::RecognitionState::Instance().RecordingPath().value_or("").find("Slot1-Start1_"),
+              std::string::npos);
+    EXPECT_EQ(record->Session().StartCount(1), starts);  // not restarted
+    EXPECT_EQ(TopScene(), RecordViewController::kResultSceneIdentifier);
+}
+
+TEST_F(RecordViewControllerTest, WithNothingToSendTheUploadTellsTheUserAndStaysAvailable) {
+    Tap(*record->uploadButton);
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(ShownAlert()->texts.front(), RecordViewController::kNothingToUploadTitle);
+    PressAlertButton(0);
+    EXPECT_TRUE(record->uploadButton->Enabled());
+    RunPending();
+    EXPECT_EQ(service.RequestCount(), 0u);
+}
+
+TEST_F(RecordViewControllerTest, AFailedRequestAsksWhatToDoAndTheCheckTellsWhenTheServiceIsSilent) {
+    service.SetAnswer("POST", kIdentifyPath, {500, "busy"});
+    // The status address answers only after the check's 4-second time-out.
+    service.SetAnswer("GET", "/status", {200, "up", "text/plain", 6000ms});
+    Tap(*record->recordButton);
+    AdvanceSeconds(12);
+
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage},
+                                   {RecordViewController::kCheckButtonText, RecordingSession::kKeepButtonText,
+                                    RecordViewController::kThirdButtonText}}));
+    EXPECT_FALSE(record->Session().IsRecording());
+    PressAlertButton(0);
+    EXPECT_FALSE(ShownAlert());
+
+    ASSERT_TRUE(WaitForAlert(8000ms));
+    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle, RecordViewController::kStatusAlertMessage},
+                                   {RecordingSession::kCommonButtonText}}));
+    PressAlertButton(0);
+    bool unreachable = false;
+    for (const auto& hit : analytics.Hits())
+        unreachable = unreachable || hit.value("action", "") == RecordViewController::kUnreachableAction;
+    EXPECT_TRUE(unreachable);
+}
+
+TEST_F(RecordViewControllerTest, AServiceThatAnswersTheCheckShowsNothingMore) {
+    service.SetAnswer("POST", kIdentifyPath, {200, "not an answer"});
+    service.SetAnswer("GET", "/status", {200, "", "text/plain"});
+    AnswerNextAlert(0);
+    Tap(*record->recordButton);
+    AdvanceSeconds(12);
+    ASSERT_EQ(AnsweredAlerts().size(), 1u);
+    ASSERT_TRUE(service.WaitForRequests(2));
+    EXPECT_FALSE(WaitForAlert(500ms));
+}
+
+TEST_F(RecordViewControllerTest, LeavingTheScreenStopsTheSessionSilently) {
+    service.SetAnswer("POST", kIdentifyPath, {200, kPositive, "application/json", 300ms});
+    Tap(*record->recordButton);
+    Advance(12s);
+    ASSERT_TRUE(service.WaitForRequests(1));
+    const auto status = Status();
+    const auto held = std::static_pointer_cast<RecordViewController>(record->shared_from_this());
+    record = nullptr;
+
+    Tap("backButton");
+    ASSERT_NE(WaitForTopScreen<screens::IntroSceneViewController>(), nullptr);
+    EXPECT_FALSE(held->Session().IsRecording());
+    EXPECT_FALSE(held->circleImage->IsAnimating());
+    EXPECT_EQ(std::make_tuple(held->statusLabel->Text(), held->statusBackground->GetImage() != nullptr,
+                              held->touchToRecordText->Text()),
+              status);
+    ASSERT_TRUE(WaitUntil([&] { return held->Session().RequestsUnderWay() == 0; }));
+    RunPending();
+    Advance(8s);
+    EXPECT_EQ(service.RequestCount(), 1u);
+    EXPECT_FALSE(ShownAlert());
+    EXPECT_EQ(TopScene(), "IntroScene");
+}
+
+TEST_F(RecordViewControllerTest, TheRotationStepTurnsTheCircleAQuarterAtATime) {
+    const std::vector<float> steps = {0.5f, 1.0f, 1.5f, 0.0f, 0.5f};
+    for (float expected : steps) {
+        record->OnBlinkTick();
+        RunPending();
+        EXPECT_EQ(record->RotationStep(), expected);
+        EXPECT_NEAR(record->circleImage->TransformRotation(), 3.1415927 * expected, 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The way to the record screen: the start screen's menu.
+class RecordScreenNavigationTest : public testing_support::ScreenFixture {};
+
+TEST_F(RecordScreenNavigationTest, TheStartScreensMenuLeadsToTheRecordScreenAndItsBackButtonReturns) {
+    auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
+    ASSERT_NE(intro, nullptr);
+    Tap("btnToggleMenu");
+    ASSERT_TRUE(WaitUntil([&] {  // once the menu has slid in far enough to be tapped
+        try {
+            Tap("btnMenuRecordScreen");
+            return true;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    }));
+    auto* record = WaitForTopScreen<RecordViewController>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->NavigationController(), intro->NavigationController());
+
+    Tap("backButton");
+    EXPECT_EQ(WaitForTopScreen<screens::IntroSceneViewController>(), intro);
+}
+
+}  // namespace
