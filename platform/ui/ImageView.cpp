@@ -18,6 +18,21 @@ void ImageView::SetImage(const graphics::ImagePtr& picture) {
     if (auto* w = image()) w->SetImage(picture ? picture->Native() : QImage());
 }
 
+graphics::ImagePtr ImageView::GetHighlightedImage() const {
+    if (!image() || image()->HighlightedImage().isNull()) return nullptr;
+    return std::make_shared<const graphics::Image>(image()->HighlightedImage());
+}
+
+void ImageView::SetHighlightedImage(const graphics::ImagePtr& picture) {
+    if (auto* w = image()) w->SetHighlightedImage(picture ? picture->Native() : QImage());
+}
+
+bool ImageView::Highlighted() const { return image() && image()->Highlighted(); }
+
+void ImageView::SetHighlighted(bool highlighted) {
+    if (auto* w = image()) w->SetHighlighted(highlighted);
+}
+
 void ImageView::SetAnimationImages(const std::vector<graphics::ImagePtr>& frames) {
     auto* w = image();
     if (!w) return;

@@ -21,6 +21,11 @@ public:
 
     graphics::ImagePtr GetImage() const;  // none when no picture is set
     void SetImage(const graphics::ImagePtr& image);
+    // Shown instead of the picture while the view is highlighted.
+    graphics::ImagePtr GetHighlightedImage() const;  // none when not set
+    void SetHighlightedImage(const graphics::ImagePtr& image);
+    bool Highlighted() const;
+    void SetHighlighted(bool highlighted);
 
     // Frame animation: the frames shown in turn, `seconds` per cycle of all
     // frames, `count` cycles (0: endless). When the cycles run out it stops

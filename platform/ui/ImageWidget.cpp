@@ -25,6 +25,22 @@ void ImageWidget::SetImageResource(const QString& relative) {
     SetImage(QImage(QString::fromStdString(Files::Resource(relative.toStdString()).string())));
 }
 
+void ImageWidget::SetHighlightedImage(const QImage& image) {
+    highlightedImage_ = image;
+    update();
+}
+
+void ImageWidget::SetHighlightedImageResource(const QString& relative) {
+    highlightedResource_ = relative;
+    SetHighlightedImage(QImage(QString::fromStdString(Files::Resource(relative.toStdString()).string())));
+}
+
+void ImageWidget::SetHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    update();
+}
+
 void ImageWidget::SetAnimationImages(std::vector<QImage> frames) {
     StopAnimating();
     frames_ = std::move(frames);
@@ -98,7 +114,8 @@ void ImageWidget::StopRotation() {
 
 void ImageWidget::paintEvent(QPaintEvent*) {
     const bool framed = (IsAnimating() || holdingLastFrame_) && frame_ < frames_.size();
-    const QImage& picture = framed ? frames_[frame_] : image_;
+    const QImage& still = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
+    const QImage& picture = framed ? frames_[frame_] : still;
     if (picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

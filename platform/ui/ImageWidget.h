@@ -19,6 +19,8 @@ class ImageWidget : public QWidget {
     Q_OBJECT
     // A picture from the resources folder, set from a layout.
     Q_PROPERTY(QString imageResource READ ImageResource WRITE SetImageResource)
+    // The picture shown while highlighted, set from a layout.
+    Q_PROPERTY(QString highlightedImageResource READ HighlightedImageResource WRITE SetHighlightedImageResource)
 
 public:
     static constexpr const char* kClassName = "ImageWidget";
@@ -30,6 +32,14 @@ public:
     const QImage& Image() const { return image_; }
     QString ImageResource() const { return resource_; }
     void SetImageResource(const QString& relative);
+
+    // Highlighted, the view shows its highlighted picture when it has one.
+    void SetHighlightedImage(const QImage& image);
+    const QImage& HighlightedImage() const { return highlightedImage_; }
+    QString HighlightedImageResource() const { return highlightedResource_; }
+    void SetHighlightedImageResource(const QString& relative);
+    bool Highlighted() const { return highlighted_; }
+    void SetHighlighted(bool highlighted);
 
     void SetAnimationImages(std::vector<QImage> frames);
     const std::vector<QImage>& AnimationImages() const { return frames_; }
@@ -65,6 +75,9 @@ private:
 
     QImage image_;
     QString resource_;
+    QImage highlightedImage_;
+    QString highlightedResource_;
+    bool highlighted_ = false;
     std::vector<QImage> frames_;
     double frameCycleSeconds_ = 0;
     int frameRepeatCount_ = 0;

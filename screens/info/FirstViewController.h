@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/ui/ActionBinding.h"
+#include "platform/ui/OutletBinding.h"
+#include "platform/ui/ViewController.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace screens {
+
+// A page of the introduction; the flow sets its place.
+class FirstViewController : public platform::ui::ViewController {
+public:
+    static constexpr const char* kClassName = "FirstViewController";
+
+    std::int32_t PageIndex = 0;
+
+    void ReleaseDesignerOutlets() {}
+
+    static std::vector<platform::ui::OutletBinding> OutletTable() { return {}; }
+    static std::vector<platform::ui::ActionBinding> ActionTable() { return {}; }
+};
+
+}  // namespace screens

@@ -1,0 +1,16 @@
+#include "screens/info/SecondAboutViewController.h"
+
+#include "platform/ui/PageViewController.h"
+
+namespace screens {
+
+void SecondAboutViewController::btnStartAction(QObject*) {
+    if (auto* flow = platform::ui::PageViewController::Containing(*this))
+        if (auto* presenting = flow->PresentingViewController()) presenting->DismissViewController(true);
+}
+
+std::vector<platform::ui::ActionBinding> SecondAboutViewController::ActionTable() {
+    return {platform::ui::Action("btnStartAction", &SecondAboutViewController::btnStartAction)};
+}
+
+}  // namespace screens

@@ -1,0 +1,16 @@
+#include "screens/info/ThirdViewController.h"
+
+#include "platform/ui/PageViewController.h"
+
+namespace screens {
+
+void ThirdViewController::btnStartAction(QObject*) {
+    if (auto* flow = platform::ui::PageViewController::Containing(*this))
+        if (auto* presenting = flow->PresentingViewController()) presenting->DismissViewController(true);
+}
+
+std::vector<platform::ui::ActionBinding> ThirdViewController::ActionTable() {
+    return {platform::ui::Action("btnStartAction", &ThirdViewController::btnStartAction)};
+}
+
+}  // namespace screens

@@ -1,0 +1,198 @@
+#include "screens/info/AboutPageViewController.h"
+#include "screens/info/AboutViewController.h"
+#include "screens/info/FirstAboutViewController.h"
+#include "screens/info/FirstViewController.h"
+#include "screens/info/MyPageViewController.h"
+#include "screens/info/SearchInfoViewController.h"
+#include "screens/info/TutorialViewController.h"
+#include "screens/recording/IntroSceneViewController.h"
+#include "screens/recording/RegisterViewController.h"
+
+#include "platform/ui/PageIndicator.h"
+#include "platform/ui/PageViewDataSource.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+
+#include "support/ScreenFixture.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ui = platform::ui;
+using namespace screens;
+
+// The information screens presented over a plain screen, as the start screen's menu presents them.
+class InfoScreensTest : public ::testing::Test, public testing_support::ScreenHarness {
+protected:
+    static constexpr const char* kBelow = "sivarondiOSViewController";
+
+    void SetUp() override { ShowScene(kBelow); }
+
+    template <class Screen>
+    Screen* Present(const std::string& scene) {
+        TopScreen()->PresentViewController(Storyboard().InstantiateViewController(scene), false);
+        return WaitForTopScreen<Screen>();
+    }
+
+    // Waits for the screen of `scene` to be on top and shown.
+    bool BackOn(const std::string& scene) {
+        return WaitUntil([&] {
+            auto* top = TopScreen();
+            return top && top->SceneIdentifier() == scene && top->AppearanceState() == ui::ViewController::Appearance::Appeared;
+        });
+    }
+
+    std::vector<std::string> ScreenViews() {
+        std::vector<std::string> names;
+        for (const auto& hit : analytics.Hits())
+            if (hit["type"] == "screenview") names.push_back(hit["screenName"]);
+        return names;
+    }
+
+    // Turns through the flow of `scene`, whose pages are `Page`s: no page
+    // before the first or after the last, the indicator's count and index,
+    // the start button on the last page only, which closes the flow.
+    template <class Page>
+    void CheckFlow(const std::string& scene, int pages) {
+        SCOPED_TRACE(scene);
+        auto* flow = Present<ui::PageViewController>(scene);
+        ASSERT_NE(flow, nullptr);
+        ASSERT_NE(flow->DataSource(), nullptr);
+        EXPECT_EQ(flow->DataSource()->GetPresentationCount(*flow), pages);
+        EXPECT_EQ(flow->DataSource()->GetPresentationIndex(*flow), 0);
+        auto* indicator = dynamic_cast<ui::PageIndicator*>(
+            flow->View()->findChild<QWidget*>(ui::PageViewController::kIndicatorName));
+        ASSERT_NE(indicator, nullptr);
+        EXPECT_EQ(indicator->Count(), pages);
+
+        EXPECT_FALSE(flow->ShowPreviousPage(false)) << "no page before the first";
+        for (int index = 0; index < pages; ++index) {
+            SCOPED_TRACE(index);
+            auto* page = dynamic_cast<Page*>(flow->CurrentPage());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->PageIndex, index);
+            EXPECT_EQ(indicator->Current(), index);
+            auto* start = page->View()->template findChild<QPushButton*>("btnStart");
+            EXPECT_EQ(start != nullptr, index == pages - 1) << "the start button is on the last page only";
+            if (index < pages - 1) {
+                EXPECT_TRUE(flow->ShowNextPage(false));
+            }
+        }
+        EXPECT_FALSE(flow->ShowNextPage(false)) << "no page after the last";
+        ASSERT_TRUE(flow->ShowPreviousPage(false));
+        EXPECT_EQ(dynamic_cast<Page*>(flow->CurrentPage())->PageIndex, pages - 2);
+        ASSERT_TRUE(flow->ShowNextPage(false));
+
+        Tap("btnStart");
+        EXPECT_TRUE(BackOn(kBelow)) << "the whole flow closed";
+        EXPECT_TRUE(ScreenViews().empty()) << "flows and pages send no screen views";
+    }
+};
+
+TEST_F(InfoScreensTest, TheIntroductionTurnsThroughThreePagesAndItsStartButtonClosesIt) {
+    CheckFlow<FirstViewController>(MyPageViewController::kClassName, 3);
+}
+
+TEST_F(InfoScreensTest, TheAboutFlowTurnsThroughTwoPagesAndItsStartButtonClosesIt) {
+    CheckFlow<FirstAboutViewController>(AboutPageViewController::kClassName, 2);
+}
+
+TEST_F(InfoScreensTest, ClosingASingleScreenReturnsToTheScreenBelowAfterItsScreenView) {
+    const struct {
+        const char* scene;
+        const char* close;
+        const char* screenName;
+    } cases[] = {
+        {AboutViewController::kClassName, "btnCloseAbout", AboutViewController::kScreenName},
+        {SearchInfoViewController::kClassName, "btnExit", SearchInfoViewController::kScreenName},
+        {TutorialViewController::kClassName, "btnClose", TutorialViewController::kScreenName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        const auto before = ScreenViews();
+        ASSERT_NE(Present<ui::ViewController>(c.scene), nullptr);
+        EXPECT_EQ(TopScreen()->SceneIdentifier(), c.scene);
+        Tap(c.close);
+        EXPECT_TRUE(BackOn(kBelow));
+        const auto views = ScreenViews();
+        EXPECT_EQ(std::vector<std::string>(views.begin() + static_cast<std::ptrdiff_t>(before.size()), views.end()),
+                  std::vector<std::string>{c.screenName});
+    }
+}
+
+TEST_F(InfoScreensTest, TheInformationScreensLeadOnAndBackTheWayTheUserCame) {
+    ASSERT_NE(Present<SearchInfoViewController>(SearchInfoViewController::kClassName), nullptr);
+    Tap("btnTips");
+    ASSERT_NE(WaitForTopScreen<TutorialViewController>(), nullptr);
+    Tap("btnClose");
+    ASSERT_TRUE(BackOn(SearchInfoViewController::kClassName));
+    Tap("btnKeptData");
+    ASSERT_TRUE(BackOn("InfoViewController"));
+    Tap("btnBack");
+    ASSERT_TRUE(BackOn(SearchInfoViewController::kClassName));
+    Tap("btnExit");
+    EXPECT_TRUE(BackOn(kBelow));
+
+    auto* about = Present<AboutPageViewController>(AboutPageViewController::kClassName);
+    ASSERT_NE(about, nullptr);
+    Tap("btnMore");
+    ASSERT_NE(WaitForTopScreen<AboutViewController>(), nullptr);
+    Tap("btnLogo");
+    ASSERT_TRUE(BackOn("sivarondiOSViewController"));
+    Tap("btnBack");
+    ASSERT_TRUE(BackOn(AboutViewController::kClassName));
+    Tap("btnCloseAbout");
+    ASSERT_TRUE(BackOn(AboutPageViewController::kClassName));
+    EXPECT_EQ(TopScreen(), about) << "back on the same flow";
+    EXPECT_EQ(dynamic_cast<FirstAboutViewController*>(about->CurrentPage())->PageIndex, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The start screen's menu leads to each of these screens, and each closes back onto it.
+class InfoScreensFromTheMenuTest : public testing_support::ScreenFixture {};
+
+TEST_F(InfoScreensFromTheMenuTest, EachMenuItemOpensItsScreenWhichClosesBackToTheStartScreen) {
+    const struct {
+        const char* item;
+        const char* scene;
+        std::vector<const char*> close;  // taps that close it again
+    } cases[] = {
+        {"btnMenuProfile", RegisterViewController::kClassName, {"btnBack"}},
+        {"btnMenuIntroduction", MyPageViewController::kClassName, {}},
+        {"btnMenuAbout", AboutPageViewController::kClassName, {}},
+        {"btnMenuInformation", SearchInfoViewController::kClassName, {"btnExit"}},
+    };
+    auto* intro = WaitForTopScreen<IntroSceneViewController>();
+    ASSERT_NE(intro, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Tap("btnToggleMenu");
+        // The menu slides in over a moment.
+        ASSERT_TRUE(WaitUntil([&] { return intro->viewMenu->Widget()->geometry().right() < ui::Window::kWidth; }));
+        Tap(c.item);
+        ASSERT_TRUE(WaitUntil([&] {
+            auto* top = TopScreen();
+            return top && top->SceneIdentifier() == c.scene &&
+                   top->AppearanceState() == ui::ViewController::Appearance::Appeared;
+        }));
+        if (auto* flow = dynamic_cast<ui::PageViewController*>(TopScreen())) {
+            while (flow->ShowNextPage(false)) {
+            }
+            Tap("btnStart");
+        }
+        for (const char* tap : c.close) Tap(tap);
+        EXPECT_EQ(WaitForTopScreen<IntroSceneViewController>(), intro);
+    }
+}
+
+}  // namespace
