@@ -19,6 +19,7 @@
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/recording/ReportViewController.h"
 #include "screens/recording/ResultTableViewSource.h"
+#include "screens/spottings/MySpottingViewController.h"
 
 #include <algorithm>
 
@@ -192,7 +193,7 @@ void ResultViewController::saveResultAction(QObject*) {
 
 void ResultViewController::SaveSpotting() {
     StopPlayer(true);
-    auto screen = InstantiateScreen(kSpottingScene);
+    auto screen = std::dynamic_pointer_cast<MySpottingViewController>(InstantiateScreen(kSpottingScene));
 
     std::shared_ptr<core::Spotting> spotting;
     if (auto best = BestMatch()) {
@@ -209,6 +210,7 @@ void ResultViewController::SaveSpotting() {
         CurrentResult ? core::RecognitionResult(*CurrentResult) : core::RecognitionResult()));
 
     if (!screen) return;
+    screen->SetCurrentSpotting(std::move(spotting));
     PresentViewController(std::move(screen), true);
 }
 

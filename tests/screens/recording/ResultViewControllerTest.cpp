@@ -1,6 +1,7 @@
 #include "screens/recording/ResultViewController.h"
 
 #include "core/catalogue/BirdDatabase.h"
+#include "core/support/AppStatics.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSession.h"
@@ -9,6 +10,7 @@
 #include "recognition/RecognitionState.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/recording/ResultTableViewCell.h"
+#include "screens/spottings/MySpottingViewController.h"
 
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenHarness.h"
@@ -29,6 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using recognition::RecognitionState;
 using screens::ArchiveSingleBirdViewController;
+using screens::MySpottingViewController;
 using screens::ResultTableViewCell;
 using screens::ResultViewController;
 using testing_support::FakePlayerDevices;
@@ -274,6 +277,47 @@ TEST_F(ResultScreenTest, TheBestBirdAndEachCandidateOpenTheirBirdPage) {
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->ShownBird(), nullptr);
     EXPECT_EQ(page->ShownBird()->Key(), "blue_tit");
+}
+
+// Nothing is stored here: the single-spotting screen gets a new spotting with
+// a copy of the result (a list of its own holding the same matches).
+TEST_F(ResultScreenTest, SavingHandsANewSpottingOfTheBestBirdToTheSpottingScreen) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> answer;
+        std::optional<std::string> birdName;
+        std::optional<std::string> birdKey;
+    };
+    const Case cases[] = {
+        {"recognised", {"european_robin", kExcluded, "common_blackbird"}, "European Robin", "european_robin"},
+        {"no bird left", {kExcluded}, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = Open(c.answer);
+        ASSERT_NE(screen, nullptr);
+        core::AppStatics::SetPosition({59.91, 10.75});
+        Tap(*screen->playRecordingButton);
+        Tap(*screen->saveResultButton);
+        auto* next = WaitForTopScreen<MySpottingViewController>();
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(screen->playRecordingButton->Enabled());
+        EXPECT_EQ(players_->Playing(), nullptr);
+
+        const auto spotting = next->CurrentSpotting();
+        ASSERT_NE(spotting, nullptr);
+        EXPECT_EQ(spotting->Name(), c.birdName);
+        EXPECT_EQ(spotting->BirdKey(), c.birdKey);
+        EXPECT_EQ(spotting->Description().value_or("none"), c.birdKey ? "" : "none");
+        EXPECT_EQ(spotting->RecordingPath(), std::nullopt);
+        EXPECT_EQ(spotting->Latitude(), 59.91);
+        EXPECT_EQ(spotting->Longitude(), 10.75);
+        ASSERT_NE(spotting->Result(), nullptr);
+        EXPECT_NE(spotting->Result(), screen->CurrentResult);
+        EXPECT_NE(&*spotting->Result()->Matches(), &*screen->CurrentResult->Matches());
+        EXPECT_EQ(*spotting->Result()->Matches(), *screen->CurrentResult->Matches());
+        EXPECT_FALSE(State().ResultSaved());
+    }
 }
 
 TEST_F(ResultScreenTest, ReportAndSaveButtonsFollowTheStateOnEveryAppearance) {
