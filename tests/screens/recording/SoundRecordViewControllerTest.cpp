@@ -67,17 +67,21 @@ WavFormat ReadWavFormat(const fs::path& path) {
     return format;
 }
 
-// The test screen pushed over the start screen, as the app's navigation reaches it.
+// The test screen as the user reaches it: through the start screen's menu,
+// pushed onto the navigation.
 class SoundRecordTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
         ASSERT_NE(intro, nullptr);
-        intro->NavigationController()->PushViewController(Storyboard().InstantiateViewController(Screen::kClassName),
-                                                          false);
+        Tap("btnToggleMenu");
+        // The menu slides in; its item can be tapped once it stands still.
+        ASSERT_TRUE(WaitUntil([&] { return intro->viewMenu->Widget()->x() == int(intro->viewMenu->Frame().X); }));
+        Tap("btnMenuRecordingTest");
         screen = WaitForTopScreen<Screen>();
         ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(intro->NavigationController()->TopViewController(), screen);
     }
 
     static fs::path Folder() { return SoundRecorder::RecordingsFolder(); }
