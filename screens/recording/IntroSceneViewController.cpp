@@ -20,6 +20,7 @@
 #include <cmath>
 #include <exception>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -137,7 +138,9 @@ void IntroSceneViewController::SlideMenu(bool close) {
         offset = -((left - screen) + width);
         core::AnalyticsTracker::TrackFixedEvent3();
     }
-    core::Logger::Log("Menu at " + std::to_string(centre.X) + ", moving by " + std::to_string(offset));
+    std::ostringstream line;
+    line << "Menu centre at x " << centre.X << ", moving by " << offset;
+    core::Logger::Log(line.str());
     ViewAnimation::Animate(kMenuSlideSeconds, AnimationCurve::EaseInOut,
                            [&] { viewMenu->SetCenter({centre.X + offset, centre.Y}); });
 }
