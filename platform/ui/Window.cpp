@@ -141,6 +141,11 @@ Window* Window::Of(const QWidget* widget) {
     return nullptr;
 }
 
+double Window::Scale() const {
+    if (!view_ || view_->width() <= 0 || view_->height() <= 0) return 1.0;
+    return std::min(view_->width() / double(kWidth), view_->height() / double(kHeight));
+}
+
 QWidget* Window::Canvas() const { return canvas_.data(); }
 
 QWidget* Window::NativeWindow() const { return view_.get(); }

@@ -47,6 +47,8 @@ public:
     void OnFirstFrame(std::function<void()> callback);
 
     QWidget* Canvas() const;          // the 320 × 568 content, unscaled
+    // Device pixels per point at which the desktop window shows the canvas now.
+    double Scale() const;
     QWidget* NativeWindow() const;    // the desktop window around it
 
 private:

@@ -10,7 +10,9 @@
 #include "platform/audio/AudioDevices.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/Scene.h"
+#include "platform/ui/Segue.h"
 #include "platform/ui/Storyboard.h"
+#include "screens/birds/ShareViewController.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -76,6 +78,11 @@ void ArchiveSingleBirdViewController::ViewDidAppear(bool animated) {
     ViewController::ViewDidAppear(animated);
     core::AnalyticsTracker::TrackScreen(kScreenName);
     core::AnalyticsTracker::TrackBirdEventWithName(DisplayName(shownBird_));
+}
+
+void ArchiveSingleBirdViewController::PrepareForSegue(platform::ui::Segue& segue, QObject* sender) {
+    ViewController::PrepareForSegue(segue, sender);
+    if (segue.Identifier() == kShareSegueIdentifier) segue.DestinationAs<ShareViewController>().SetCurrentBird(shownBird_);
 }
 
 void ArchiveSingleBirdViewController::btnSingleBirdPlaySoundAction(QObject*) {

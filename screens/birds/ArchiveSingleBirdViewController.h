@@ -48,6 +48,8 @@ public:
 
     void ViewDidLoad() override;
     void ViewDidAppear(bool animated) override;
+    // The share segue hands the share screen this page's bird.
+    void PrepareForSegue(platform::ui::Segue& segue, QObject* sender) override;
 
     // Actions.
     void btnSingleBirdPlaySoundAction(QObject* sender);

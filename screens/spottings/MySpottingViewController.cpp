@@ -25,13 +25,13 @@
 #include "recognition/RecognitionState.h"
 #include "recognition/RecordingSession.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/birds/ShareViewController.h"
 #include "screens/spottings/SimpleResultTableViewSource.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <condition_variable>
-#include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <stdexcept>
@@ -67,16 +67,6 @@ std::optional<std::string> PathOrSessionRecording(const std::shared_ptr<core::Sp
 
 }  // namespace
 
-std::vector<std::string> MySpottingViewController::RecognitionFrameFiles() {
-    std::vector<std::string> files;
-    for (int frame = 1; frame <= kRecognitionFrameCount; ++frame) {
-        char name[32];
-        std::snprintf(name, sizeof name, kRecognitionFrameFormat, frame);
-        files.push_back(name);
-    }
-    return files;
-}
-
 MySpottingViewController::MySpottingViewController() { core::Logger::Log(""); }
 
 MySpottingViewController::~MySpottingViewController() {
@@ -96,10 +86,8 @@ void MySpottingViewController::StopPlayer() {
 
 void MySpottingViewController::ViewDidLoad() {
     CallBackUIViewController::ViewDidLoad();
-    std::vector<platform::graphics::ImagePtr> frames;
-    for (const auto& file : RecognitionFrameFiles())
-        if (auto frame = platform::graphics::Image::FromFile(platform::Files::Resource(file))) frames.push_back(frame);
-    imageCircleImage->SetAnimationImages(frames);
+    // The same recognition animation as the start screen's.
+    imageCircleImage->SetAnimationImages(IntroSceneViewController::LoadCircleFrames());
     textDescription->SetTextColor(kRestingTextColor);
 }
 
@@ -218,6 +206,10 @@ void MySpottingViewController::StopObserving() {
 
 void MySpottingViewController::PrepareForSegue(platform::ui::Segue& segue, QObject* sender) {
     CallBackUIViewController::PrepareForSegue(segue, sender);
+    if (segue.Identifier() != kShareSegue) return;
+    auto bird = core::BirdDatabase::Instance().GetBird(currentSpotting_ ? currentSpotting_->BirdKey() : std::nullopt);
+    auto& share = segue.DestinationAs<ShareViewController>();  // another kind is a storyboard fault
+    if (bird) share.SetCurrentBird(bird);
 }
 
 // ---- results and description ----

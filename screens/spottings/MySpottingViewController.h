@@ -19,6 +19,7 @@
 #include "recognition/RecordingSession.h"
 #include "screens/CallBackUIViewController.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/recording/IntroSceneViewController.h"
 
 #include <chrono>
 #include <cstdint>
@@ -47,19 +48,14 @@ public:
     // Storyboard identifiers of the screens this one opens.
     static constexpr const char* kSelectBirdScene = "SelectBirdViewController";
     static constexpr const char* kBirdPageScene = ArchiveSingleBirdViewController::kStoryboardIdentifier;
-    static constexpr const char* kShareSegue = "ShowShare";
+    static constexpr const char* kShareSegue = ArchiveSingleBirdViewController::kShareSegueIdentifier;
 
-    // The 12 frames of the app's recognition animation, in order (resources):
-    // the start screen's, numbered from 01.
-    static constexpr const char* kRecognitionFrameFormat = "IntroRecording%02d.png";
-    static constexpr int kRecognitionFrameCount = 12;
-    static std::vector<std::string> RecognitionFrameFiles();
     static constexpr double kAnimationCycleSeconds = 1.0;
     // Shown in place of the bird after a negative re-recognition (resources).
     static constexpr const char* kUnknownBirdPicture = "MySpottingUnknownBird.png";
     static constexpr const char* kNotRecognisedText = "No bird was recognised in this recording.";
     // The name a recording kept for later recognition goes by.
-    static constexpr const char* kKeptSpottingName = "Unknown bird";
+    static constexpr const char* kKeptSpottingName = IntroSceneViewController::kKeptSpottingName;
 
     // How long the unknown-bird check waits for the service host's
     // reachability before it counts the host as unreachable: the check runs on

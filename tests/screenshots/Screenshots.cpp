@@ -26,9 +26,11 @@
 #include "core/support/AppStatics.h"
 #include "platform/Platform.h"
 #include "platform/location/LocationProvider.h"
+#include "screens/birds/ShareViewController.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingsViewController.h"
 #include "support/FakeLocationProvider.h"
+#include "support/FakeSocialSharing.h"
 #include "support/ScreenHarness.h"
 #include "support/WindowCapture.h"
 
@@ -137,6 +139,22 @@ screens::ReportViewController* OpenReport(ScreenHarness& app) {
     if (!result) return nullptr;
     app.Tap(*result->resultReportOKButton);
     return app.WaitForTopScreen<screens::ReportViewController>();
+}
+
+// The share screen with a robin, opened over the start screen; with
+// `compose`, the Twitter sheet open over it.
+void ShowShare(ScreenHarness& app, bool compose) {
+    auto sharing = std::make_shared<testing_support::FakeSocialSharing>();
+    sharing->SetAvailable({platform::SocialService::Facebook, platform::SocialService::Twitter});
+    platform::Platform::Instance().Install<platform::SocialSharing>(sharing);
+    app.ShowInitialScene();
+    auto share = std::dynamic_pointer_cast<screens::ShareViewController>(
+        app.Storyboard().InstantiateViewController(screens::ShareViewController::kClassName));
+    share->SetCurrentBird(core::BirdDatabase::Instance().GetBird("european_robin"));
+    app.TopScreen()->PresentViewController(share, false);
+    if (!compose || !app.WaitForTopScreen<screens::ShareViewController>()) return;
+    app.Tap("btnShareTwitter");
+    WaitRealTime(app, std::chrono::milliseconds(600));
 }
 
 // One entry per screen, in the storyboard's order.
@@ -251,6 +269,9 @@ const std::vector<Shot>& Shots() {
         {"SpottingsViewController", [](ScreenHarness& app) { ShowSpottingList(app, false); }},
         // The same screen showing its map.
         {"SpottingsViewController-map", [](ScreenHarness& app) { ShowSpottingList(app, true); }},
+        {"ShareViewController", [](ScreenHarness& app) { ShowShare(app, false); }},
+        // The same screen with the Twitter compose sheet open over it.
+        {"ShareViewController-compose", [](ScreenHarness& app) { ShowShare(app, true); }},
         {"MySpottingViewController",
          [](ScreenHarness& app) {
              // A saved spotting of a robin with its note and candidates, opened over the start screen.

@@ -96,10 +96,10 @@ TEST_F(BirdPageTest, ShowsTheBirdsNamesPictureAndReadOnlyDescription) {
     EXPECT_EQ(picture->Width(), file->Width());
     EXPECT_EQ(picture->Height(), file->Height());
     EXPECT_TRUE(page->btnSingleBirdPlaySound->Enabled());
-    // The share screen is not there yet: no button that leads nowhere.
+    // The storyboard leads from the share button to the share screen.
     auto* share = page->View()->findChild<QAbstractButton*>(ArchiveSingleBirdViewController::kShareButtonName);
     ASSERT_NE(share, nullptr);
-    EXPECT_FALSE(share->isVisible());
+    EXPECT_TRUE(share->isVisible());
 }
 
 TEST_F(BirdPageTest, EmptyDescriptionOrNoPictureLeavesThatViewEmptyAndFillsTheRest) {
