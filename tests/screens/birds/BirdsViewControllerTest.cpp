@@ -2,6 +2,8 @@
 
 #include "core/analytics/AnalyticsTracker.h"
 #include "platform/Files.h"
+#include "platform/Platform.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/ui/ViewAnimation.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/birds/BirdsTableViewCell.h"
@@ -61,6 +63,9 @@ protected:
         InstallCatalogue();
         intro_ = WaitForTopScreen<IntroSceneViewController>();
         ASSERT_NE(intro_, nullptr);
+        // As a recording leaves it: the screen sets it for playing.
+        platform::Platform::Instance().Get<platform::audio::AudioSession>()->SetCategory(
+            platform::audio::AudioSession::Category::PlayAndRecord);
         intro_->PerformSegue("ShowCatalogue", nullptr);
         screen_ = WaitForTopScreen<BirdsViewController>();
         ASSERT_NE(screen_, nullptr);
@@ -129,6 +134,8 @@ TEST_F(CatalogueTest, ListsEveryBirdWithItsThumbnailAndSendsItsScreenView) {
     EXPECT_NE(Row(0)->ImageBird->GetImage(), nullptr);
     EXPECT_TRUE(screen_->FilterClosed());
     EXPECT_FALSE(screen_->ViewFilter->UserInteractionEnabled());
+    EXPECT_EQ(platform::Platform::Instance().Get<platform::audio::AudioSession>()->GetCategory(),
+              platform::audio::AudioSession::Category::MediaPlayback);
     const auto hits = analytics.Hits();
     ASSERT_FALSE(hits.empty());
     EXPECT_EQ(hits.back()["type"], "screenview");
