@@ -94,9 +94,10 @@ void BM_MapFrameWithAllPinsInView(benchmark::State& state) {
         state.SkipWithError("the list did not open");
         return;
     }
-    app.Tap(*screen->ButtonMap);
+    // The switch shows the map, whose first frame makes the 10,000 pin views.
     QWidget& map = *screen->SpottingsMapView->Widget();
     const auto firstStart = std::chrono::steady_clock::now();
+    app.Tap(*screen->ButtonMap);
     Paint(map);
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
     for (auto _ : state) Paint(map);
