@@ -25,6 +25,7 @@
 #include "recognition/RecognitionState.h"
 #include "recognition/RecordingSession.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/birds/SelectBirdViewController.h"
 #include "screens/birds/ShareViewController.h"
 #include "screens/spottings/SimpleResultTableViewSource.h"
 
@@ -290,13 +291,20 @@ void MySpottingViewController::btnChooseBirdAction(QObject*) {
     core::Logger::Log(kChooseBirdLog);
     if (!currentSpotting_ || !currentSpotting_->Result()) return;
     currentSpotting_->SetDescription(textDescription->Text());
-    std::shared_ptr<platform::ui::ViewController> chooser;
+    std::shared_ptr<SelectBirdViewController> chooser;
     try {
-        chooser = Storyboard()->InstantiateViewController(kSelectBirdScene);
+        chooser = std::dynamic_pointer_cast<SelectBirdViewController>(
+            Storyboard()->InstantiateViewController(kSelectBirdScene));
     } catch (const platform::ui::StoryboardError& e) {
         core::Logger::Log(std::string(kOpenFailedLog) + kSelectBirdScene + ": " + e.what());
         return;
     }
+    if (!chooser) {
+        core::Logger::Log(std::string(kOpenFailedLog) + kSelectBirdScene + ": another kind of screen");
+        return;
+    }
+    chooser->SetSelectedBird(labelBirdName->Text());
+    chooser->SetCaller(this);
     PresentViewController(std::move(chooser), true);
 }
 

@@ -19,6 +19,7 @@
 #include "recognition/RecordingSession.h"
 #include "screens/CallBackUIViewController.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 
 #include <chrono>
@@ -46,7 +47,7 @@ public:
     static constexpr const char* kClassName = "MySpottingViewController";
     static constexpr const char* kScreenName = "Spotting";
     // Storyboard identifiers of the screens this one opens.
-    static constexpr const char* kSelectBirdScene = "SelectBirdViewController";
+    static constexpr const char* kSelectBirdScene = SelectBirdViewController::kClassName;
     static constexpr const char* kBirdPageScene = ArchiveSingleBirdViewController::kStoryboardIdentifier;
     static constexpr const char* kShareSegue = ArchiveSingleBirdViewController::kShareSegueIdentifier;
 

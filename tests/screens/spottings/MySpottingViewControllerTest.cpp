@@ -14,6 +14,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"
+#include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 
 #include "SpottingScreenTest.h"
@@ -136,7 +137,13 @@ TEST_F(MySpottingTest, ABirdChosenInTheChooserBecomesTheSpottingsBirdAndMarksItN
     auto* screen = Open(spotting);
     ASSERT_NE(screen, nullptr);
 
-    CoverAndReturn(*screen, "Great Tit");
+    // The chooser opens on the spotting's bird; the next one on its wheel is the great tit.
+    Tap(*screen->btnSelectedBird);
+    auto* chooser = WaitForTopScreen<screens::SelectBirdViewController>();
+    ASSERT_NE(chooser, nullptr);
+    TurnPicker(*chooser->pickerBirdList, 1);
+    Tap("btnOK");
+    ASSERT_EQ(WaitForTopScreen<MySpottingViewController>(), screen);
 
     EXPECT_EQ(screen->labelBirdName->Text(), "Great Tit");
     EXPECT_EQ(spotting->BirdKey(), "great_tit");
