@@ -174,7 +174,7 @@ platform::dispatch::Task<void> ReportViewController::Send(std::string names) {
         accepted = co_await RecognitionState::Instance().SendReport(core::UserSettings::Instance().UniqueId(), names,
                                                                     PlayCount, ChosenBirdSelected);
     } catch (const std::exception& error) {
-        core::Logger::Log(std::string(kReportLog) + error.what());
+        core::Logger::Log(std::string(kReportFailedLog) + error.what());
     }
     // Closes whatever the answer; nothing is left to do once the screen is gone.
     co_await MainThread::Resume(owner);

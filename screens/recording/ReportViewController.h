@@ -33,7 +33,8 @@ public:
     // Follows each name of the names text.
     static constexpr const char* kNamesSeparator = ";";
     static constexpr const char* kReportLog = "Report: sending ";
-    static constexpr const char* kReportAnswerLog = "Report: accepted {0}";
+    static constexpr const char* kReportAnswerLog = "Report: accepted ";
+    static constexpr const char* kReportFailedLog = "Report: the request failed: ";
     static constexpr const char* kScreenMissingLog = "Report: screen missing: ";
     static constexpr const char* kPlayerFailedLog = "Report: cannot play: ";
 
