@@ -95,6 +95,7 @@ void SoundRecordViewController::btnRAction(QObject*) {
     LogWhileRecording();
     if (!Recorder->Record()) {
         SetIsRecording(false);
+        ++recordingNumber_;  // no seconds line for a recording that never ran
         AppendToLog(kCannotRecordText + Recorder->ErrorText() + "\n");
         return;
     }
