@@ -79,6 +79,9 @@ AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::s
         row->addWidget(button);
     }
 
+    // Centred, the panel would get the height of its size hint, which guesses
+    // the wrapped labels' width and can cut a long message short.
+    panel->setMinimumHeight(panel->heightForWidth(kPanelWidth));
     auto* outer = new QVBoxLayout(alert);
     outer->addStretch();
     outer->addWidget(panel, 0, Qt::AlignHCenter);

@@ -98,7 +98,6 @@ void IntroSceneViewController::ViewDidAppear(bool animated) {
     try {
         SetFirstStartFlag(core::SettingsStore::Instance().GetInt(kFirstStartKey));
         if (FirstStartFlag() == 0) {
-            // The alert last, so that it shows over the screen the segue brings.
             PerformStartSegue();
             ShowFirstStartAlert();
         }

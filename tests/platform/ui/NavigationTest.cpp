@@ -185,6 +185,28 @@ TEST_F(NavigationTest, AlertCompletesWithTheIndexOfThePressedButton) {
     EXPECT_TRUE(MainThread::RunUntil([&] { return alert.isNull(); }));
 }
 
+// A wrapped message gets the height its lines need, whatever its length.
+TEST_F(NavigationTest, AnAlertShowsItsWholeMessage) {
+    Start();
+    for (const std::string message :
+         {"Keep it?",
+          "When a bird sings, tap the red button and hold the phone towards it. "
+          "Sivarond listens and tells you which bird it is.",
+          "The recording could not be sent. Check that the phone is online, then try again; the recording "
+          "can also be kept as a spotting and sent later from the list of spottings."}) {
+        SCOPED_TRACE(message);
+        auto answer = a_->ShowAlert("Welcome", message, {"OK"});
+        QLabel* shown = nullptr;
+        for (auto* label : window_->Canvas()->findChildren<QLabel*>())
+            if (label->text().toStdString() == message) shown = label;
+        ASSERT_NE(shown, nullptr);
+        MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+        shown->parentWidget()->findChild<QPushButton*>(ui::AlertView::kButtonName)->click();
+        EXPECT_EQ(platform::dispatch::Wait(answer), 0);
+    }
+}
+
 TEST_F(NavigationTest, AnAlertStaysOverScreensPresentedAfterIt) {
     Start();
     auto answer = a_->ShowAlert("Welcome", "", {"OK"});
