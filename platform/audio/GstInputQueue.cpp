@@ -128,6 +128,12 @@ void GstInputQueue::Start() {
     if (result == GST_STATE_CHANGE_ASYNC)
         result = gst_element_get_state(pipeline_, nullptr, nullptr,
                                        static_cast<GstClockTime>(kStateTimeout.count()) * GST_SECOND);
+    {
+        // The input handler may stop the queue while the pipeline still starts;
+        // the state change it broke off is no failure.
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+    }
     auto failure = GStreamer::PopError(bus_);
     if (result == GST_STATE_CHANGE_FAILURE || result == GST_STATE_CHANGE_ASYNC || failure) {
         Stop();

@@ -138,9 +138,9 @@ TEST_F(GstInputQueueTest, BuffersNotEnqueuedAgainAreNotFilledAgain) {
 }
 
 TEST_F(GstInputQueueTest, TheInputHandlerMayStopItsQueue) {
+    Deliveries seen;  // outlives the queue and its handler's thread
     auto queue = tone.CreateInputQueue(Pcm16(16000));
     for (int i = 0; i < 3; ++i) queue->EnqueueBuffer(queue->AllocateBuffer(1600));
-    Deliveries seen;
     queue->SetInputHandler([&](InputQueue& from, InputQueue::Buffer& buffer) {
         from.Stop();
         seen.Add(buffer);
