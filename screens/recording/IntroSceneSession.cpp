@@ -4,8 +4,6 @@
 #include "screens/recording/IntroSceneViewController.h"
 
 #include "core/analytics/AnalyticsTracker.h"
-#include "core/spottings/Spotting.h"
-#include "core/support/AppStatics.h"
 #include "core/support/Logger.h"
 #include "platform/dispatch/OwnerGone.h"
 #include "platform/ui/NavigationController.h"
@@ -65,16 +63,7 @@ platform::dispatch::Task<void> IntroSceneViewController::OfferToKeepRecording() 
         Session().StopPlayer();
         auto storyboard = Storyboard();
         if (!storyboard) throw std::runtime_error("the start screen has no storyboard");
-        auto screen = std::dynamic_pointer_cast<MySpottingViewController>(
-            storyboard->InstantiateViewController(kSpottingSceneIdentifier));
-        if (!screen) throw std::runtime_error(std::string(kSpottingSceneIdentifier) + " is another kind of screen");
-        // The spotting screen takes the session's recording when the user saves.
-        auto spotting = std::make_shared<core::Spotting>(kKeptSpottingName, "", "", std::nullopt);
-        const auto position = core::AppStatics::Position();
-        spotting->SetLatitude(position.latitude);
-        spotting->SetLongitude(position.longitude);
-        screen->SetCurrentSpotting(std::move(spotting));
-        PresentViewController(std::move(screen), true);
+        PresentViewController(MySpottingViewController::ForKeptRecording(*storyboard, kKeptSpottingName), true);
     } catch (const platform::dispatch::OwnerGone&) {
         throw;  // the screen is gone: nothing more to do, and nothing to say
     } catch (const std::exception& e) {

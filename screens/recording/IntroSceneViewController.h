@@ -141,7 +141,6 @@ public:
     static constexpr const char* kStatusTextA = "Still listening: the song is being compared";
     static constexpr const char* kStatusTextB = "Keep recording, the next try is on its way";
     static constexpr const char* kResultSceneIdentifier = "ResultViewController";
-    static constexpr const char* kSpottingSceneIdentifier = "MySpottingViewController";
     static constexpr const char* kDeclineButtonText = "No, thanks";
     static constexpr const char* kKeptSpottingName = "Unrecognised bird";
     static constexpr const char* kKeepLog = "Keeping the unrecognised recording as a spotting";

@@ -1,8 +1,6 @@
 #include "screens/recording/RecordViewController.h"
 
 #include "core/analytics/AnalyticsTracker.h"
-#include "core/spottings/Spotting.h"
-#include "core/support/AppStatics.h"
 #include "core/web/ServerStatusService.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -136,15 +134,7 @@ platform::dispatch::Task<void> RecordViewController::OfferAfterFailure() {
             Session().StopPlayer();
             auto storyboard = Storyboard();
             if (!storyboard) throw std::runtime_error("the record screen has no storyboard");
-            auto screen = std::dynamic_pointer_cast<MySpottingViewController>(
-                storyboard->InstantiateViewController(kSpottingSceneIdentifier));
-            if (!screen) throw std::runtime_error(std::string(kSpottingSceneIdentifier) + " is another kind of screen");
-            auto spotting = std::make_shared<core::Spotting>(kNewSpottingName, "", "", std::nullopt);
-            const auto position = core::AppStatics::Position();
-            spotting->SetLatitude(position.latitude);
-            spotting->SetLongitude(position.longitude);
-            screen->SetCurrentSpotting(std::move(spotting));
-            PresentViewController(std::move(screen), true);
+            PresentViewController(MySpottingViewController::ForKeptRecording(*storyboard, kNewSpottingName), true);
         }
     } catch (const platform::dispatch::OwnerGone&) {
         throw;  // the screen is gone: nothing more to do

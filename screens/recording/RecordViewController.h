@@ -42,7 +42,6 @@ public:
         "Record a bird first: there is no recording of a second or more to send.";
     static constexpr const char* kUnreachableAction = "Unreachable";
     static constexpr const char* kResultSceneIdentifier = "ResultViewController";
-    static constexpr const char* kSpottingSceneIdentifier = "MySpottingViewController";
     static constexpr const char* kUnwindLog = "Back on the record screen";
     static constexpr const char* kServiceAnswersLog = "The recognition service answers";
     static constexpr const char* kStatusCheckFailedLog = "The service status check failed";

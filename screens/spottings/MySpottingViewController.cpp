@@ -5,6 +5,7 @@
 #include "core/catalogue/DisplayText.h"
 #include "core/settings/UserSettings.h"
 #include "core/spottings/SpottingManager.h"
+#include "core/support/AppStatics.h"
 #include "core/support/CompositeFormat.h"
 #include "core/support/DateCulture.h"
 #include "core/support/FileHelper.h"
@@ -67,6 +68,18 @@ std::optional<std::string> PathOrSessionRecording(const std::shared_ptr<core::Sp
 }
 
 }  // namespace
+
+std::shared_ptr<MySpottingViewController> MySpottingViewController::ForKeptRecording(
+    const platform::ui::Storyboard& storyboard, const std::string& name) {
+    auto screen = std::dynamic_pointer_cast<MySpottingViewController>(storyboard.InstantiateViewController(kClassName));
+    if (!screen) throw std::runtime_error(std::string(kClassName) + " is another kind of screen");
+    auto spotting = std::make_shared<core::Spotting>(name, "", "", std::nullopt);
+    const auto position = core::AppStatics::Position();
+    spotting->SetLatitude(position.latitude);
+    spotting->SetLongitude(position.longitude);
+    screen->SetCurrentSpotting(std::move(spotting));
+    return screen;
+}
 
 MySpottingViewController::MySpottingViewController() { core::Logger::Log(""); }
 

@@ -58,6 +58,13 @@ public:
     // The name a recording kept for later recognition goes by.
     static constexpr const char* kKeptSpottingName = IntroSceneViewController::kKeptSpottingName;
 
+    // A new screen of this scene from `storyboard` for a recording kept for
+    // later recognition: a spotting named `name`, without a bird, at the
+    // current position; saving it keeps the session's recording. Throws when
+    // the storyboard has no such scene.
+    static std::shared_ptr<MySpottingViewController> ForKeptRecording(const platform::ui::Storyboard& storyboard,
+                                                                      const std::string& name);
+
     // How long the unknown-bird check waits for the service host's
     // reachability before it counts the host as unreachable: the check runs on
     // a worker, so a slow name lookup cannot freeze the window.

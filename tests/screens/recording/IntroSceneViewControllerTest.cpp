@@ -234,7 +234,9 @@ TEST_F(IntroSceneTest, MySpottingsLeadsToTheSpottingListOnceTheStoryboardHasIt) 
     const bool hasList =
         Storyboard().FindScene(intro_->SceneIdentifier())->FindSegue(IntroSceneViewController::kSpottingListSegue);
     Tap(*intro_->btnMySpottingsOutlet);
-    if (hasList) EXPECT_TRUE(WaitUntil([&] { return TopScreen() != intro_; }));
+    if (hasList) {
+        EXPECT_TRUE(WaitUntil([&] { return TopScreen() != intro_; }));
+    }
     RunPending();
     EXPECT_EQ(TopScreen() != intro_, hasList) << "without the segue the start screen stays and the app goes on";
 }

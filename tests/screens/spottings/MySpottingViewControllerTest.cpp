@@ -85,8 +85,11 @@ TEST_F(MySpottingTest, ViewStatesFollowTheBirdTheResultAndTheServicesReach) {
         EXPECT_EQ(!screen->ViewResultDetails->Hidden(), c.candidatesShown);
         EXPECT_EQ(Rows(*screen), c.rows);
         EXPECT_FALSE(screen->imagePencilEditOutlet->Hidden()) << "no description yet";
-        if (!c.picture) EXPECT_EQ(spotting->BirdKey(), std::nullopt) << "an unknown key is dropped";
-        if (c.picture) EXPECT_NE(screen->imageBird->GetImage(), nullptr);
+        if (c.picture) {
+            EXPECT_NE(screen->imageBird->GetImage(), nullptr);
+        } else {
+            EXPECT_EQ(spotting->BirdKey(), std::nullopt) << "an unknown key is dropped";
+        }
 
         screen->DismissViewController(false);
         WaitForTopScreen<IntroSceneViewController>();
@@ -199,7 +202,9 @@ TEST_F(MySpottingTest, APositiveReRecognitionReplacesTheCandidatesAndGivesABirdO
         EXPECT_EQ(spotting->BirdKey(), c.keyAfter);
         EXPECT_EQ(screen->labelBirdName->Text(), c.nameShown);
         EXPECT_FALSE(screen->imageBird->Hidden());
-        if (c.birdKey) EXPECT_EQ(screen->imageBird->GetImage()->Native(), pictureBefore->Native());
+        if (c.birdKey) {
+            EXPECT_EQ(screen->imageBird->GetImage()->Native(), pictureBefore->Native());
+        }
         EXPECT_TRUE(screen->btnShareOutlet->Enabled());
         EXPECT_TRUE(screen->ViewRecognize->Hidden());
         EXPECT_FALSE(screen->ViewResultDetails->Hidden());
