@@ -119,7 +119,7 @@ TEST_F(SpottingManagerTest, SavingAddsANewSpottingToTheListOnce) {
 }
 
 TEST_F(SpottingManagerTest, SavingDoesNotWaitForTheService) {
-    service.SetAnswer("GET", kSavePath, {200, kSaved, "application/json", std::chrono::seconds(20)});
+    service.SetAnswer("GET", kSavePath, {200, kSaved, "application/json", std::chrono::seconds(1)});
     auto spotting = NewSpotting();
 
     SpottingManager::Instance().Save(spotting);
@@ -127,6 +127,8 @@ TEST_F(SpottingManagerTest, SavingDoesNotWaitForTheService) {
     EXPECT_NE(spotting->Id(), 0);
     EXPECT_EQ(StoredRows(""), 1);
     EXPECT_FALSE(spotting->Uploaded());
+    // The late answer is still taken; nothing is left in flight when the test ends.
+    EXPECT_TRUE(Handled([&] { return spotting->Uploaded(); }));
 }
 
 TEST_F(SpottingManagerTest, TheAnswersIdIsKeptAtOnceAndStoredWithTheNextSave) {
