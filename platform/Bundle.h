@@ -18,6 +18,9 @@ public:
     static constexpr const char* kServiceBaseAddressKey = "ServiceBaseAddress";
     static constexpr const char* kServiceStatusAddressKey = "ServiceStatusAddress";
     static constexpr const char* kServiceHostNameKey = "ServiceHostName";
+    // Optional: a map tile server, as an http(s) URL template with {z}, {x}
+    // and {y}; without it the map draws only its own ground.
+    static constexpr const char* kMapTileAddressKey = "MapTileAddress";
 
     static std::shared_ptr<Bundle> CreateDefault();  // reads the resources folder's Info.json
     explicit Bundle(nlohmann::json info);

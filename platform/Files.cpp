@@ -16,6 +16,7 @@ namespace {
 std::mutex overrideMutex;
 std::optional<fs::path> documentsOverride;
 std::optional<fs::path> resourcesOverride;
+std::optional<fs::path> cachesOverride;
 
 fs::path XdgFolder(const char* variable, const char* fallbackUnderHome) {
     if (const char* value = std::getenv(variable); value && *value) return fs::path(value);
@@ -59,6 +60,14 @@ fs::path Files::Resource(const std::string& relative) { return ResourcesFolder()
 
 fs::path Files::ConfigFolder() { return Ensure(XdgFolder("XDG_CONFIG_HOME", ".config") / "sivarond"); }
 
+fs::path Files::CachesFolder() {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (cachesOverride) return Ensure(*cachesOverride);
+    }
+    return Ensure(XdgFolder("XDG_CACHE_HOME", ".cache") / "sivarond");
+}
+
 void Files::OverrideDocumentsFolder(const fs::path& folder) {
     std::lock_guard lock(overrideMutex);
     documentsOverride = folder.empty() ? std::nullopt : std::optional<fs::path>(folder);
@@ -67,6 +76,11 @@ void Files::OverrideDocumentsFolder(const fs::path& folder) {
 void Files::OverrideResourcesFolder(const fs::path& folder) {
     std::lock_guard lock(overrideMutex);
     resourcesOverride = folder.empty() ? std::nullopt : std::optional<fs::path>(folder);
+}
+
+void Files::OverrideCachesFolder(const fs::path& folder) {
+    std::lock_guard lock(overrideMutex);
+    cachesOverride = folder.empty() ? std::nullopt : std::optional<fs::path>(folder);
 }
 
 }  // namespace platform

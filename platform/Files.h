@@ -15,10 +15,14 @@ public:
 
     // Per-user configuration folder outside the documents folder (device data).
     static std::filesystem::path ConfigFolder();  // created when missing
+    // Per-user folder for data that can be fetched again (map tiles):
+    // $XDG_CACHE_HOME/sivarond (~/.cache/sivarond).
+    static std::filesystem::path CachesFolder();  // created when missing
 
-    // Test only: overrides both folders (empty path: back to the default).
+    // Test only: overrides a folder (empty path: back to the default).
     static void OverrideDocumentsFolder(const std::filesystem::path& folder);
     static void OverrideResourcesFolder(const std::filesystem::path& folder);
+    static void OverrideCachesFolder(const std::filesystem::path& folder);
 };
 
 }  // namespace platform

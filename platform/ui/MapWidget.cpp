@@ -6,6 +6,7 @@
 #include "platform/ui/MapAnnotationView.h"
 #include "platform/ui/MapBackground.h"
 #include "platform/ui/MapCalloutWidget.h"
+#include "platform/ui/MapTileSource.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/MapViewDelegate.h"
 #include "platform/ui/UserLocationAnnotation.h"
@@ -344,6 +345,7 @@ void MapWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     DrawGround(p);
+    DrawTiles(p);
     DrawGraticule(p);
 
     for (const Shown& item : Visible()) {
@@ -372,6 +374,16 @@ void MapWidget::paintEvent(QPaintEvent*) {
 }
 
 void MapWidget::DrawGround(QPainter& p) const { MapBackground::Shared().Draw(p, projection_, rect()); }
+
+void MapWidget::DrawTiles(QPainter& p) {
+    if (!tilesLooked_) {
+        tilesLooked_ = true;
+        tiles_ = MapTileSource::Configured([self = QPointer<MapWidget>(this)] {
+            if (self) self->update();
+        });
+    }
+    if (tiles_) tiles_->Draw(p, projection_);
+}
 
 void MapWidget::DrawGraticule(QPainter& p) const {
     const MapRegion region = projection_.Region();

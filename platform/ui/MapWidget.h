@@ -23,6 +23,7 @@ namespace platform::ui {
 class MapAnnotation;
 class MapAnnotationView;
 class MapCalloutWidget;
+class MapTileSource;
 class MapViewDelegate;
 class UserLocationAnnotation;
 
@@ -116,6 +117,8 @@ private:
     void StopLocating();
 
     void DrawGround(QPainter& p) const;
+    // A tile server's tiles over the ground, when Info.json names one.
+    void DrawTiles(QPainter& p);
     void DrawGraticule(QPainter& p) const;
     void DrawScale(QPainter& p) const;
     void DrawUserLocation(QPainter& p) const;
@@ -142,6 +145,9 @@ private:
     bool dragging_ = false;
     QPoint pressAt_;
     QPoint lastAt_;
+
+    std::unique_ptr<MapTileSource> tiles_;
+    bool tilesLooked_ = false;  // the tile address is read at the first draw
 };
 
 }  // namespace platform::ui

@@ -24,7 +24,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // Every test program runs with an offscreen Qt application on its main thread,
-// and with data and configuration folders of its own, so no test reads or
+// and with data, configuration and cache folders of its own, so no test reads or
 // writes the user's real ones.
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -32,8 +32,10 @@ int main(int argc, char** argv) {
     const fs::path home = fs::temp_directory_path() / ("sivarond-test-home-" + std::to_string(::getpid()));
     fs::create_directories(home / "data");
     fs::create_directories(home / "config");
+    fs::create_directories(home / "cache");
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
 
     int result = 0;
     {
