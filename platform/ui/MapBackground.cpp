@@ -76,6 +76,10 @@ MapBackground::MapBackground() : tile_(kTileSize, kTileSize, QImage::Format_RGB3
 }
 
 void MapBackground::Draw(QPainter& painter, const MapProjection& projection, const QRect& area) const {
+    painter.fillRect(area, Brush(projection));
+}
+
+QBrush MapBackground::Brush(const MapProjection& projection) const {
     // The texture sits on the ground and grows with the map; every three zoom
     // levels it steps to a finer tiling, so it never blurs nor shrinks to grain.
     const double zoom = projection.Zoom();
@@ -87,7 +91,7 @@ void MapBackground::Draw(QPainter& painter, const MapProjection& projection, con
     brush.setTransform(QTransform::fromTranslate(std::fmod(origin.X, kTileSize * scale),
                                                  std::fmod(origin.Y, kTileSize * scale))
                            .scale(scale, scale));
-    painter.fillRect(area, brush);
+    return brush;
 }
 
 }  // namespace platform::ui

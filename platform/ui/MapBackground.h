@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QImage>
 
 class QPainter;
@@ -9,9 +10,9 @@ namespace platform::ui {
 
 class MapProjection;
 
-// The ground under a map view's pins, drawn without any map data or network:
-// a calm countryside tone with a soft mottled texture tied to the ground, so
-// it moves and grows with the map as the user pans and zooms.
+// The look of land under a map view's pins: a calm countryside tone with a
+// soft mottled texture tied to the ground, so it moves and grows with the map
+// as the user pans and zooms.
 class MapBackground {
 public:
     static constexpr int kTileSize = 256;
@@ -20,6 +21,8 @@ public:
     static const MapBackground& Shared();
 
     void Draw(QPainter& painter, const MapProjection& projection, const QRect& area) const;
+    // The texture placed for that projection, to fill any shape of ground with.
+    QBrush Brush(const MapProjection& projection) const;
 
 private:
     MapBackground();

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Guard.h"
 #include "platform/location/LocationManager.h"
+#include "platform/ui/Coastlines.h"
 #include "platform/ui/MapAnnotation.h"
 #include "platform/ui/MapAnnotationView.h"
 #include "platform/ui/MapBackground.h"
@@ -373,7 +374,12 @@ void MapWidget::paintEvent(QPaintEvent*) {
         });
 }
 
-void MapWidget::DrawGround(QPainter& p) const { MapBackground::Shared().Draw(p, projection_, rect()); }
+void MapWidget::DrawGround(QPainter& p) const {
+    if (const auto coastlines = Coastlines::Shared())
+        coastlines->Draw(p, projection_, rect(), MapBackground::Shared().Brush(projection_));
+    else
+        MapBackground::Shared().Draw(p, projection_, rect());
+}
 
 void MapWidget::DrawTiles(QPainter& p) {
     if (!tilesLooked_) {

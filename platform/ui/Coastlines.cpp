@@ -1,0 +1,227 @@
+#include "platform/ui/Coastlines.h"
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/ui/MapProjection.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
+namespace platform::ui {
+
+namespace {
+
+constexpr std::string_view kMagic = "SVCOAST1";
+constexpr double kSide = 65535;
+// Below this zoom the coarse resolution is plenty (a bin then spans few points).
+constexpr double kFineZoom = 6;
+const QColor kSea(170, 206, 226);
+const QColor kShore(112, 150, 176);
+
+// Reads the file's little-endian integers and varints, refusing to run past its end.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    bool Take(std::string_view expected) {
+        if (bytes_.substr(at_, expected.size()) != expected) return false;
+        at_ += expected.size();
+        return true;
+    }
+    std::optional<std::uint32_t> U32() {
+        if (bytes_.size() - at_ < 4) return std::nullopt;
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value |= std::uint32_t(static_cast<unsigned char>(bytes_[at_++])) << (8 * i);
+        return value;
+    }
+    std::optional<std::uint8_t> U8() {
+        if (at_ >= bytes_.size()) return std::nullopt;
+        return static_cast<std::uint8_t>(bytes_[at_++]);
+    }
+    std::optional<std::uint64_t> Varint() {
+        std::uint64_t value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const auto byte = U8();
+            if (!byte) return std::nullopt;
+            value |= std::uint64_t(*byte & 0x7F) << shift;
+            if (!(*byte & 0x80)) return value;
+        }
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> Zigzag() {
+        const auto value = Varint();
+        if (!value) return std::nullopt;
+        return (*value & 1) ? -std::int64_t(*value >> 1) - 1 : std::int64_t(*value >> 1);
+    }
+    bool AtEnd() const { return at_ == bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const Coastlines> Coastlines::Shared() {
+    static std::once_flag once;
+    static std::shared_ptr<const Coastlines> shared;
+    std::call_once(once, [] {
+        const auto path = Files::Resource(kFileName);
+        shared = Load(path);
+        if (!shared) LogLine("Map: no coastlines in " + path.string() + ", the map shows no land and sea");
+    });
+    return shared;
+}
+
+std::shared_ptr<const Coastlines> Coastlines::Load(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return nullptr;
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return Parse(bytes);
+}
+
+std::shared_ptr<const Coastlines> Coastlines::Parse(std::string_view bytes) {
+    Reader in(bytes);
+    const auto count = in.Take(kMagic) ? in.U32() : std::nullopt;
+    if (!count || *count == 0 || *count > 8) return nullptr;
+    auto result = std::shared_ptr<Coastlines>(new Coastlines());
+    for (std::uint32_t r = 0; r < *count; ++r) {
+        const auto minutes = in.U32(), lonBins = in.U32(), latBins = in.U32();
+        if (!minutes || !lonBins || !latBins || *minutes == 0 || std::uint64_t(*minutes) * *lonBins != 360 * 60 ||
+            std::uint64_t(*minutes) * *latBins != 180 * 60)
+            return nullptr;
+        Resolution resolution;
+        resolution.binDegrees = *minutes / 60.0;
+        resolution.lonBins = int(*lonBins);
+        resolution.latBins = int(*latBins);
+        resolution.bins.resize(std::size_t(*lonBins) * *latBins);
+        for (Bin& bin : resolution.bins) {
+            const auto flags = in.U8();
+            const auto rings = in.Varint();
+            if (!flags || !rings || *rings > bytes.size()) return nullptr;
+            bin.southWestLand = (*flags & 1) != 0;
+            bin.firstRing = std::uint32_t(resolution.rings.size());
+            bin.ringCount = std::uint32_t(*rings);
+            for (std::uint64_t i = 0; i < *rings; ++i) {
+                const auto points = in.Varint(), shore = in.Varint();
+                if (!points || !shore || *points < 2 || *shore > *points || *points > bytes.size()) return nullptr;
+                resolution.rings.push_back(
+                    {std::uint32_t(resolution.points.size()), std::uint32_t(*points), std::uint32_t(*shore)});
+                std::int64_t x = 0, y = 0;
+                for (std::uint64_t p = 0; p < *points; ++p) {
+                    const auto dx = in.Zigzag(), dy = in.Zigzag();
+                    if (!dx || !dy) return nullptr;
+                    x += *dx;
+                    y += *dy;
+                    if (x < 0 || x > kSide || y < 0 || y > kSide) return nullptr;
+                    resolution.points.push_back({std::uint16_t(x), std::uint16_t(y)});
+                }
+            }
+        }
+        result->resolutions_.push_back(std::move(resolution));
+    }
+    if (!in.AtEnd()) return nullptr;
+    return result;
+}
+
+const Coastlines::Resolution& Coastlines::ForZoom(double zoom) const {
+    return zoom < kFineZoom ? resolutions_.front() : resolutions_.back();
+}
+
+bool Coastlines::InsideBin(const Resolution& resolution, const Bin& bin, double x, double y) {
+    bool inside = bin.southWestLand;
+    for (std::uint32_t r = bin.firstRing; r < bin.firstRing + bin.ringCount; ++r) {
+        const Ring& ring = resolution.rings[r];
+        const Point* p = resolution.points.data() + ring.firstPoint;
+        for (std::uint32_t i = 0, j = ring.count - 1; i < ring.count; j = i++) {
+            if ((p[i].y > y) != (p[j].y > y) &&
+                x < double(p[j].x - p[i].x) * (y - p[i].y) / double(p[j].y - p[i].y) + p[i].x)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+bool Coastlines::IsLand(location::Coordinate coordinate) const {
+    const Resolution& resolution = resolutions_.back();
+    const double lon = std::fmod(std::fmod(coordinate.longitude, 360.0) + 360.0, 360.0);
+    const double lat = std::clamp(coordinate.latitude, -90.0, 90.0);
+    const int col = std::min(int(lon / resolution.binDegrees), resolution.lonBins - 1);
+    const int row = std::min(int((90 - lat) / resolution.binDegrees), resolution.latBins - 1);
+    const double x = (lon - col * resolution.binDegrees) / resolution.binDegrees * kSide;
+    const double y = (lat - (90 - (row + 1) * resolution.binDegrees)) / resolution.binDegrees * kSide;
+    return InsideBin(resolution, resolution.bins[std::size_t(row) * resolution.lonBins + col], x, y);
+}
+
+void Coastlines::Draw(QPainter& painter, const MapProjection& projection, const QRect& area,
+                      const QBrush& land) const {
+    painter.fillRect(area, kSea);
+    const Resolution& resolution = ForZoom(projection.Zoom());
+    const double degrees = resolution.binDegrees;
+
+    // Longitudes as the view shows them, which may run past ±180 at the world's edge.
+    const auto topLeft = projection.CoordinateAt({double(area.left()), double(area.top())});
+    const auto bottomRight = projection.CoordinateAt({double(area.right() + 1), double(area.bottom() + 1)});
+    const int firstRow = std::max(0, int(std::floor((90 - topLeft.latitude) / degrees)));
+    const int lastRow = std::min(resolution.latBins - 1, int(std::floor((90 - bottomRight.latitude) / degrees)));
+    const int firstColumn = int(std::floor(topLeft.longitude / degrees));
+    const int lastColumn = int(std::floor(bottomRight.longitude / degrees));
+    if (lastColumn - firstColumn > 2 * resolution.lonBins) return;
+
+    QPainterPath landPath;
+    landPath.setFillRule(Qt::OddEvenFill);
+    QPainterPath shorePath;
+    const auto pointAt = [&](double lon, double lat) {
+        const auto at = projection.PointFor({lat, lon});
+        return QPointF(at.X, at.Y);
+    };
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const double south = 90 - (row + 1) * degrees;
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            const int stored = ((column % resolution.lonBins) + resolution.lonBins) % resolution.lonBins;
+            const Bin& bin = resolution.bins[std::size_t(row) * resolution.lonBins + stored];
+            // A column past ±180° shows a stored bin again, at its place in the view.
+            const double west = column * degrees;
+            // Corners as the rings' border points are worked out, so that shared edges cancel exactly.
+            if (bin.southWestLand)
+                landPath.addPolygon(QPolygonF({pointAt(west, south), pointAt(west + degrees, south),
+                                               pointAt(west + degrees, south + degrees), pointAt(west, south + degrees)}));
+            for (std::uint32_t r = bin.firstRing; r < bin.firstRing + bin.ringCount; ++r) {
+                const Ring& ring = resolution.rings[r];
+                const Point* p = resolution.points.data() + ring.firstPoint;
+                QPolygonF polygon;
+                polygon.reserve(ring.count);
+                for (std::uint32_t i = 0; i < ring.count; ++i)
+                    polygon.append(pointAt(west + p[i].x / kSide * degrees, south + p[i].y / kSide * degrees));
+                landPath.addPolygon(polygon);
+                landPath.closeSubpath();
+                if (ring.shore == ring.count) {
+                    shorePath.addPolygon(polygon);
+                    shorePath.closeSubpath();
+                } else {
+                    shorePath.addPolygon(polygon.first(ring.shore));
+                }
+            }
+        }
+    }
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(land);
+    painter.drawPath(landPath);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(kShore, 1));
+    painter.drawPath(shorePath);
+    painter.restore();
+}
+
+}  // namespace platform::ui
