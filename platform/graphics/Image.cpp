@@ -4,14 +4,37 @@
 #include <QImageReader>
 #include <QString>
 
+#include <mutex>
+
 namespace platform::graphics {
 
-ImagePtr Image::FromFile(const std::filesystem::path& path) {
-    QImageReader reader(QString::fromStdString(path.string()));
+namespace {
+
+QImage Read(const QString& path) {
+    QImageReader reader(path);
     reader.setAutoTransform(true);  // honour the camera's orientation tag
-    QImage image = reader.read();
+    return reader.read();
+}
+
+}  // namespace
+
+struct Image::Deferred {
+    QString path;
+    std::once_flag decoded;
+};
+
+ImagePtr Image::FromFile(const std::filesystem::path& path) {
+    QImage image = Read(QString::fromStdString(path.string()));
     if (image.isNull()) return nullptr;
     return std::make_shared<const Image>(image);
+}
+
+ImagePtr Image::FromFileWhenUsed(const std::filesystem::path& path) {
+    auto deferred = std::make_unique<Deferred>();
+    deferred->path = QString::fromStdString(path.string());
+    // Reads no more than the file's first bytes.
+    if (!QImageReader(deferred->path).canRead()) return nullptr;
+    return std::make_shared<const Image>(std::move(deferred));
 }
 
 ImagePtr Image::FromPixels(int width, int height, const std::vector<Color>& pixels) {
@@ -33,23 +56,30 @@ ImagePtr Image::FromPixels(int width, int height, const std::vector<Color>& pixe
 
 Image::Image(const QImage& image) : image_(std::make_unique<QImage>(image)) {}
 
+Image::Image(std::unique_ptr<Deferred> deferred)
+    : image_(std::make_unique<QImage>()), deferred_(std::move(deferred)) {}
+
 Image::~Image() = default;
 
-int Image::Width() const { return image_->width(); }
+int Image::Width() const { return Native().width(); }
 
-int Image::Height() const { return image_->height(); }
+int Image::Height() const { return Native().height(); }
 
 Color Image::PixelAt(int x, int y) const {
-    if (!image_->valid(x, y)) return {};
-    const QColor c = image_->pixelColor(x, y);
+    const QImage& image = Native();
+    if (!image.valid(x, y)) return {};
+    const QColor c = image.pixelColor(x, y);
     return {static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
             static_cast<std::uint8_t>(c.blue()), static_cast<std::uint8_t>(c.alpha())};
 }
 
 bool Image::SavePng(const std::filesystem::path& path) const {
-    return image_->save(QString::fromStdString(path.string()), "PNG");
+    return Native().save(QString::fromStdString(path.string()), "PNG");
 }
 
-const QImage& Image::Native() const { return *image_; }
+const QImage& Image::Native() const {
+    if (deferred_) std::call_once(deferred_->decoded, [this] { *image_ = Read(deferred_->path); });
+    return *image_;
+}
 
 }  // namespace platform::graphics

@@ -19,10 +19,18 @@ class Image {
 public:
     // None when the file is missing or is not a picture we can decode.
     static ImagePtr FromFile(const std::filesystem::path& path);
+    // The same picture, decoded when it is first drawn or read, for pictures a
+    // screen holds but may never show (animation frames). None when the file
+    // is missing or is not a kind of picture we decode; a file that fails to
+    // decode later gives an empty picture (0 × 0) that draws nothing.
+    static ImagePtr FromFileWhenUsed(const std::filesystem::path& path);
     // Row-major pixels; none when the count does not match the size or the size is empty.
     static ImagePtr FromPixels(int width, int height, const std::vector<Color>& pixels);
 
     explicit Image(const QImage& image);
+    // A file still to decode; made by FromFileWhenUsed only.
+    struct Deferred;
+    explicit Image(std::unique_ptr<Deferred> deferred);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -38,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<QImage> image_;
+    std::unique_ptr<Deferred> deferred_;  // for a picture decoded on first use
 };
 
 }  // namespace platform::graphics

@@ -34,12 +34,7 @@ void ImageView::SetHighlighted(bool highlighted) {
 }
 
 void ImageView::SetAnimationImages(const std::vector<graphics::ImagePtr>& frames) {
-    auto* w = image();
-    if (!w) return;
-    std::vector<QImage> images;
-    images.reserve(frames.size());
-    for (const auto& frame : frames) images.push_back(frame ? frame->Native() : QImage());
-    w->SetAnimationImages(std::move(images));
+    if (auto* w = image()) w->SetAnimationImages(frames);
 }
 
 std::size_t ImageView::AnimationImageCount() const { return image() ? image()->AnimationImages().size() : 0; }

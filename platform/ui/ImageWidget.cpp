@@ -41,7 +41,7 @@ void ImageWidget::SetHighlighted(bool highlighted) {
     update();
 }
 
-void ImageWidget::SetAnimationImages(std::vector<QImage> frames) {
+void ImageWidget::SetAnimationImages(std::vector<graphics::ImagePtr> frames) {
     StopAnimating();
     frames_ = std::move(frames);
 }
@@ -115,7 +115,8 @@ void ImageWidget::StopRotation() {
 void ImageWidget::paintEvent(QPaintEvent*) {
     const bool framed = (IsAnimating() || holdingLastFrame_) && frame_ < frames_.size();
     const QImage& still = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
-    const QImage& picture = framed ? frames_[frame_] : still;
+    static const QImage none;
+    const QImage& picture = framed ? (frames_[frame_] ? frames_[frame_]->Native() : none) : still;
     if (picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/graphics/Image.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -41,8 +43,10 @@ public:
     bool Highlighted() const { return highlighted_; }
     void SetHighlighted(bool highlighted);
 
-    void SetAnimationImages(std::vector<QImage> frames);
-    const std::vector<QImage>& AnimationImages() const { return frames_; }
+    // Frames are decoded when first shown (a frame from Image::FromFileWhenUsed
+    // costs nothing until the animation reaches it).
+    void SetAnimationImages(std::vector<graphics::ImagePtr> frames);
+    const std::vector<graphics::ImagePtr>& AnimationImages() const { return frames_; }
     void SetAnimationDuration(double seconds) { frameCycleSeconds_ = seconds; }
     double AnimationDuration() const { return frameCycleSeconds_; }
     void SetAnimationRepeatCount(int count) { frameRepeatCount_ = count; }  // 0: endless
@@ -78,7 +82,7 @@ private:
     QImage highlightedImage_;
     QString highlightedResource_;
     bool highlighted_ = false;
-    std::vector<QImage> frames_;
+    std::vector<graphics::ImagePtr> frames_;
     double frameCycleSeconds_ = 0;
     int frameRepeatCount_ = 0;
     std::size_t frame_ = 0;

@@ -53,9 +53,11 @@ IntroSceneViewController::~IntroSceneViewController() {
 bool IntroSceneViewController::PrefersStatusBarHidden() const { return ViewController::PrefersStatusBarHidden(); }
 
 std::vector<platform::graphics::ImagePtr> IntroSceneViewController::LoadCircleFrames() {
+    // Decoded when the animation first shows them: a launch that records
+    // nothing decodes none of them.
     std::vector<platform::graphics::ImagePtr> frames;
     for (const char* name : kCircleFrameNames) {
-        if (auto frame = platform::graphics::Image::FromFile(platform::Files::Resource(name)))
+        if (auto frame = platform::graphics::Image::FromFileWhenUsed(platform::Files::Resource(name)))
             frames.push_back(std::move(frame));
         else
             core::Logger::Log(std::string("Missing animation picture ") + name);

@@ -45,7 +45,7 @@ void RecordViewController::ViewDidLoad() {
     // The start screen's frames, in its order.
     std::vector<platform::graphics::ImagePtr> frames;
     for (const char* name : IntroSceneViewController::kCircleFrameNames) {
-        if (auto frame = platform::graphics::Image::FromFile(platform::Files::Resource(name)))
+        if (auto frame = platform::graphics::Image::FromFileWhenUsed(platform::Files::Resource(name)))
             frames.push_back(std::move(frame));
         else
             Log(kMissingFrameLog + std::string(name));

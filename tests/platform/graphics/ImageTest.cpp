@@ -1,6 +1,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,6 +55,30 @@ TEST_F(ImageFileTest, UnreadableInputGivesNoPicture) {
     EXPECT_FALSE(Image::FromFile(folder));
     EXPECT_FALSE(Image::FromPixels(2, 2, std::vector<Color>(3)));
     EXPECT_FALSE(Image::FromPixels(0, 0, {}));
+}
+
+TEST_F(ImageFileTest, PictureDecodedWhenUsedReadsItsFileAtFirstUseOnly) {
+    ASSERT_TRUE(Image::FromPixels(1, 1, {{255, 0, 0, 255}})->SavePng(folder / "frame.png"));
+    const auto frame = Image::FromFileWhenUsed(folder / "frame.png");
+    ASSERT_TRUE(frame);
+    // What the file holds when the picture is first used is what it shows, from then on.
+    ASSERT_TRUE(Image::FromPixels(2, 1, {{0, 0, 255, 255}, {0, 255, 0, 255}})->SavePng(folder / "frame.png"));
+    EXPECT_EQ(frame->Width(), 2);
+    EXPECT_EQ(frame->PixelAt(1, 0), (Color{0, 255, 0, 255}));
+    fs::remove(folder / "frame.png");
+    EXPECT_EQ(frame->Native().width(), 2);
+
+    std::ofstream(folder / "not-a-picture.png") << "plain text";
+    EXPECT_FALSE(Image::FromFileWhenUsed(folder / "missing.png"));
+    EXPECT_FALSE(Image::FromFileWhenUsed(folder / "not-a-picture.png"));
+
+    // A picture file that breaks after its header decodes to nothing to draw.
+    ASSERT_TRUE(Image::FromPixels(8, 8, std::vector<Color>(64, {9, 9, 9, 255}))->SavePng(folder / "cut.png"));
+    fs::resize_file(folder / "cut.png", 40);
+    const auto cut = Image::FromFileWhenUsed(folder / "cut.png");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->Width(), 0);
+    EXPECT_EQ(cut->PixelAt(0, 0), Color{});
 }
 
 TEST(CanvasTest, SizeInPointsBecomesWholePixelsAndImpossibleSizesGiveNoPicture) {
