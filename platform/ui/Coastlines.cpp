@@ -11,9 +11,9 @@
 #include <QRect>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 
@@ -23,10 +23,12 @@ namespace {
 
 constexpr std::string_view kMagic = "SVCOAST1";
 constexpr double kSide = 65535;
-// Below this zoom the coarse resolution is plenty (a bin then spans few points).
-constexpr double kFineZoom = 6;
+// The zoom from which each resolution, coarsest first, is drawn: each is
+// drawn while a view point still covers about its own precision (25 km, 5 km, 1 km).
+constexpr std::array<double, 3> kFromZoom{0, 4, 7};
 const QColor kSea(170, 206, 226);
 const QColor kShore(112, 150, 176);
+constexpr double kLeastStep = 0.7;  // view points
 
 // Reads the file's little-endian integers and varints, refusing to run past its end.
 class Reader {
@@ -84,27 +86,33 @@ std::shared_ptr<const Coastlines> Coastlines::Shared() {
 }
 
 std::shared_ptr<const Coastlines> Coastlines::Load(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return nullptr;
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string bytes(static_cast<std::size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return nullptr;
     return Parse(bytes);
 }
 
 std::shared_ptr<const Coastlines> Coastlines::Parse(std::string_view bytes) {
     Reader in(bytes);
     const auto count = in.Take(kMagic) ? in.U32() : std::nullopt;
-    if (!count || *count == 0 || *count > 8) return nullptr;
+    if (!count || *count == 0 || *count > kFromZoom.size()) return nullptr;
     auto result = std::shared_ptr<Coastlines>(new Coastlines());
     for (std::uint32_t r = 0; r < *count; ++r) {
         const auto minutes = in.U32(), lonBins = in.U32(), latBins = in.U32();
-        if (!minutes || !lonBins || !latBins || *minutes == 0 || std::uint64_t(*minutes) * *lonBins != 360 * 60 ||
-            std::uint64_t(*minutes) * *latBins != 180 * 60)
+        const auto ringCount = in.U32(), pointCount = in.U32();
+        if (!minutes || !lonBins || !latBins || !ringCount || !pointCount || *minutes == 0 ||
+            std::uint64_t(*minutes) * *lonBins != 360 * 60 || std::uint64_t(*minutes) * *latBins != 180 * 60 ||
+            *ringCount > bytes.size() || *pointCount > bytes.size())
             return nullptr;
         Resolution resolution;
         resolution.binDegrees = *minutes / 60.0;
         resolution.lonBins = int(*lonBins);
         resolution.latBins = int(*latBins);
         resolution.bins.resize(std::size_t(*lonBins) * *latBins);
+        resolution.rings.reserve(*ringCount);
+        resolution.points.reserve(*pointCount);
         for (Bin& bin : resolution.bins) {
             const auto flags = in.U8();
             const auto rings = in.Varint();
@@ -115,8 +123,8 @@ std::shared_ptr<const Coastlines> Coastlines::Parse(std::string_view bytes) {
             for (std::uint64_t i = 0; i < *rings; ++i) {
                 const auto points = in.Varint(), shore = in.Varint();
                 if (!points || !shore || *points < 2 || *shore > *points || *points > bytes.size()) return nullptr;
-                resolution.rings.push_back(
-                    {std::uint32_t(resolution.points.size()), std::uint32_t(*points), std::uint32_t(*shore)});
+                Ring ring{std::uint32_t(resolution.points.size()), std::uint32_t(*points), std::uint32_t(*shore),
+                          int(kSide), 0, int(kSide), 0};
                 std::int64_t x = 0, y = 0;
                 for (std::uint64_t p = 0; p < *points; ++p) {
                     const auto dx = in.Zigzag(), dy = in.Zigzag();
@@ -125,9 +133,15 @@ std::shared_ptr<const Coastlines> Coastlines::Parse(std::string_view bytes) {
                     y += *dy;
                     if (x < 0 || x > kSide || y < 0 || y > kSide) return nullptr;
                     resolution.points.push_back({std::uint16_t(x), std::uint16_t(y)});
+                    ring.minX = std::min(ring.minX, int(x));
+                    ring.maxX = std::max(ring.maxX, int(x));
+                    ring.minY = std::min(ring.minY, int(y));
+                    ring.maxY = std::max(ring.maxY, int(y));
                 }
+                resolution.rings.push_back(ring);
             }
         }
+        if (resolution.rings.size() != *ringCount || resolution.points.size() != *pointCount) return nullptr;
         result->resolutions_.push_back(std::move(resolution));
     }
     if (!in.AtEnd()) return nullptr;
@@ -135,7 +149,9 @@ std::shared_ptr<const Coastlines> Coastlines::Parse(std::string_view bytes) {
 }
 
 const Coastlines::Resolution& Coastlines::ForZoom(double zoom) const {
-    return zoom < kFineZoom ? resolutions_.front() : resolutions_.back();
+    std::size_t chosen = 0;
+    while (chosen + 1 < resolutions_.size() && chosen + 1 < kFromZoom.size() && zoom >= kFromZoom[chosen + 1]) ++chosen;
+    return resolutions_[chosen];
 }
 
 bool Coastlines::InsideBin(const Resolution& resolution, const Bin& bin, double x, double y) {
@@ -181,6 +197,10 @@ void Coastlines::Draw(QPainter& painter, const MapProjection& projection, const 
     QPainterPath landPath;
     landPath.setFillRule(Qt::OddEvenFill);
     QPainterPath shorePath;
+    QPolygonF polygon;
+    qsizetype shoreEnd = 0;
+    // View points per stored unit of a bin's side, east-west (north-south is never less in Mercator).
+    const double pointsPerUnit = projection.Scale() * MapProjection::kWorldSize / 360 * degrees / kSide;
     const auto pointAt = [&](double lon, double lat) {
         const auto at = projection.PointFor({lat, lon});
         return QPointF(at.X, at.Y);
@@ -198,18 +218,29 @@ void Coastlines::Draw(QPainter& painter, const MapProjection& projection, const 
                                                pointAt(west + degrees, south + degrees), pointAt(west, south + degrees)}));
             for (std::uint32_t r = bin.firstRing; r < bin.firstRing + bin.ringCount; ++r) {
                 const Ring& ring = resolution.rings[r];
+                const bool closed = ring.shore == ring.count;
+                // An island or lake smaller than a point is not drawn.
+                if (closed && std::max(ring.maxX - ring.minX, ring.maxY - ring.minY) * pointsPerUnit < 1) continue;
                 const Point* p = resolution.points.data() + ring.firstPoint;
-                QPolygonF polygon;
-                polygon.reserve(ring.count);
-                for (std::uint32_t i = 0; i < ring.count; ++i)
-                    polygon.append(pointAt(west + p[i].x / kSide * degrees, south + p[i].y / kSide * degrees));
+                polygon.clear();
+                QPointF last;
+                for (std::uint32_t i = 0; i < ring.count; ++i) {
+                    const QPointF at = pointAt(west + p[i].x / kSide * degrees, south + p[i].y / kSide * degrees);
+                    // Shore points closer than a point to the last one add nothing but work; the
+                    // ends of a shore and the border points stay, so that bins still meet.
+                    const bool inner = i > 0 && i + 1 < ring.shore;
+                    if (inner && std::abs(at.x() - last.x()) + std::abs(at.y() - last.y()) < kLeastStep) continue;
+                    polygon.append(at);
+                    last = at;
+                    if (i + 1 == ring.shore) shoreEnd = polygon.size();
+                }
                 landPath.addPolygon(polygon);
                 landPath.closeSubpath();
-                if (ring.shore == ring.count) {
+                if (closed) {
                     shorePath.addPolygon(polygon);
                     shorePath.closeSubpath();
                 } else {
-                    shorePath.addPolygon(polygon.first(ring.shore));
+                    shorePath.addPolygon(polygon.first(shoreEnd));
                 }
             }
         }
@@ -219,7 +250,9 @@ void Coastlines::Draw(QPainter& painter, const MapProjection& projection, const 
     painter.setBrush(land);
     painter.drawPath(landPath);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(kShore, 1));
+    QPen shore(kShore, 1);
+    shore.setCosmetic(true);  // the fast line drawer; a shore is one point wide at every zoom anyway
+    painter.setPen(shore);
     painter.drawPath(shorePath);
     painter.restore();
 }

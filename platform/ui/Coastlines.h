@@ -21,8 +21,8 @@ class MapProjection;
 // the GSHHG shorelines (tools/coastlines). The earth is cut into square bins;
 // each bin holds rings that, filled with the even-odd rule over the bin's
 // own square when its south-west corner is land, give the land in the bin.
-// Two resolutions: a coarse one for the world at a glance, a finer one
-// (about a kilometre) once the map shows a country or less.
+// Up to three resolutions, drawn as the map zooms in: about 25 km for the
+// world at a glance, 5 km for a continent, 1 km for a country or less.
 class Coastlines {
 public:
     static constexpr const char* kFileName = "Coastlines.bin";
@@ -46,6 +46,7 @@ private:
         std::uint32_t firstPoint = 0;
         std::uint32_t count = 0;
         std::uint32_t shore = 0;  // the first `shore` points are shoreline, the rest the bin's border
+        int minX = 0, maxX = 0, minY = 0, maxY = 0;
     };
     struct Bin {
         bool southWestLand = false;

@@ -12,7 +12,8 @@
 //
 // Output (little-endian):
 //   "SVCOAST1"  u32 resolutionCount
-//   per resolution: u32 binMinutes, u32 lonBins, u32 latBins, then per bin,
+//   per resolution: u32 binMinutes, u32 lonBins, u32 latBins, u32 ringCount,
+//   u32 pointCount (of all its bins), then per bin,
 //   north-west first, row by row:
 //     u8 flags (1: the south-west corner is land), varint ringCount,
 //     per ring: varint pointCount, varint shoreCount (the first shoreCount
@@ -230,7 +231,13 @@ int main(int argc, char** argv) {
             PutU32(out, std::uint32_t(resolution.binMinutes));
             PutU32(out, std::uint32_t(resolution.lonBins));
             PutU32(out, std::uint32_t(resolution.latBins));
-            std::size_t points = 0;
+            std::size_t rings = 0, points = 0;
+            for (const Bin& bin : resolution.bins) {
+                rings += bin.rings.size();
+                for (const Ring& ring : bin.rings) points += ring.points.size();
+            }
+            PutU32(out, std::uint32_t(rings));
+            PutU32(out, std::uint32_t(points));
             for (const Bin& bin : resolution.bins) {
                 out.push_back(bin.southWestLand ? 1 : 0);
                 PutVarint(out, bin.rings.size());
@@ -243,7 +250,6 @@ int main(int argc, char** argv) {
                         PutZigzag(out, p.y - last.y);
                         last = p;
                     }
-                    points += ring.points.size();
                 }
             }
             std::cout << argv[a] << ": " << resolution.bins.size() << " bins of " << resolution.binMinutes
