@@ -11,20 +11,20 @@ ImageWidget* ImageView::image() const { return qobject_cast<ImageWidget*>(widget
 
 graphics::ImagePtr ImageView::GetImage() const {
     if (!image() || image()->Image().isNull()) return nullptr;
-    return std::make_shared<const graphics::Image>(image()->Image());
+    return image()->Picture();
 }
 
 void ImageView::SetImage(const graphics::ImagePtr& picture) {
-    if (auto* w = image()) w->SetImage(picture ? picture->Native() : QImage());
+    if (auto* w = image()) w->SetPicture(picture);
 }
 
 graphics::ImagePtr ImageView::GetHighlightedImage() const {
     if (!image() || image()->HighlightedImage().isNull()) return nullptr;
-    return std::make_shared<const graphics::Image>(image()->HighlightedImage());
+    return image()->HighlightedPicture();
 }
 
 void ImageView::SetHighlightedImage(const graphics::ImagePtr& picture) {
-    if (auto* w = image()) w->SetHighlightedImage(picture ? picture->Native() : QImage());
+    if (auto* w = image()) w->SetHighlightedPicture(picture);
 }
 
 bool ImageView::Highlighted() const { return image() && image()->Highlighted(); }

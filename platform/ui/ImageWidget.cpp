@@ -1,6 +1,7 @@
 #include "platform/ui/ImageWidget.h"
 
 #include "platform/Files.h"
+#include "platform/dispatch/ThreadPool.h"
 
 #include <QPainter>
 
@@ -14,25 +15,54 @@ ImageWidget::ImageWidget(QWidget* parent) : QWidget(parent) {
     connect(&frameTimer_, &QTimer::timeout, this, &ImageWidget::NextFrame);
 }
 
-void ImageWidget::SetImage(const QImage& image) {
-    image_ = image;
+namespace {
+
+const QImage& Pixels(const graphics::ImagePtr& picture) {
+    static const QImage none;
+    return picture ? picture->Native() : none;
+}
+
+graphics::ImagePtr Wrap(const QImage& image) {
+    return image.isNull() ? nullptr : std::make_shared<const graphics::Image>(image);
+}
+
+// Layouts name their pictures before the screen is shown: decoding them on
+// the worker pool keeps the main thread building the screen meanwhile.
+graphics::ImagePtr Resource(const QString& relative) {
+    auto picture = graphics::Image::FromFileWhenUsed(Files::Resource(relative.toStdString()));
+    if (picture) dispatch::ThreadPool::Shared().Post([picture] { picture->Native(); });
+    return picture;
+}
+
+}  // namespace
+
+void ImageWidget::SetImage(const QImage& image) { SetPicture(Wrap(image)); }
+
+void ImageWidget::SetPicture(graphics::ImagePtr picture) {
+    picture_ = std::move(picture);
     holdingLastFrame_ = false;
     update();
 }
 
+const QImage& ImageWidget::Image() const { return Pixels(picture_); }
+
 void ImageWidget::SetImageResource(const QString& relative) {
     resource_ = relative;
-    SetImage(QImage(QString::fromStdString(Files::Resource(relative.toStdString()).string())));
+    SetPicture(Resource(relative));
 }
 
-void ImageWidget::SetHighlightedImage(const QImage& image) {
-    highlightedImage_ = image;
+void ImageWidget::SetHighlightedImage(const QImage& image) { SetHighlightedPicture(Wrap(image)); }
+
+void ImageWidget::SetHighlightedPicture(graphics::ImagePtr picture) {
+    highlightedPicture_ = std::move(picture);
     update();
 }
 
+const QImage& ImageWidget::HighlightedImage() const { return Pixels(highlightedPicture_); }
+
 void ImageWidget::SetHighlightedImageResource(const QString& relative) {
     highlightedResource_ = relative;
-    SetHighlightedImage(QImage(QString::fromStdString(Files::Resource(relative.toStdString()).string())));
+    SetHighlightedPicture(Resource(relative));
 }
 
 void ImageWidget::SetHighlighted(bool highlighted) {
@@ -114,9 +144,8 @@ void ImageWidget::StopRotation() {
 
 void ImageWidget::paintEvent(QPaintEvent*) {
     const bool framed = (IsAnimating() || holdingLastFrame_) && frame_ < frames_.size();
-    const QImage& still = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
-    static const QImage none;
-    const QImage& picture = framed ? (frames_[frame_] ? frames_[frame_]->Native() : none) : still;
+    const QImage& still = highlighted_ && !HighlightedImage().isNull() ? HighlightedImage() : Image();
+    const QImage& picture = framed ? Pixels(frames_[frame_]) : still;
     if (picture.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -31,13 +31,20 @@ public:
     explicit ImageWidget(QWidget* parent = nullptr);
 
     void SetImage(const QImage& image);
-    const QImage& Image() const { return image_; }
+    void SetPicture(graphics::ImagePtr picture);
+    const graphics::ImagePtr& Picture() const { return picture_; }
+    // The picture's pixels (a null image when there is none).
+    const QImage& Image() const;
     QString ImageResource() const { return resource_; }
+    // The file is decoded on the worker pool while the screen is being built,
+    // or by the first paint that needs it, whichever comes first.
     void SetImageResource(const QString& relative);
 
     // Highlighted, the view shows its highlighted picture when it has one.
     void SetHighlightedImage(const QImage& image);
-    const QImage& HighlightedImage() const { return highlightedImage_; }
+    void SetHighlightedPicture(graphics::ImagePtr picture);
+    const graphics::ImagePtr& HighlightedPicture() const { return highlightedPicture_; }
+    const QImage& HighlightedImage() const;
     QString HighlightedImageResource() const { return highlightedResource_; }
     void SetHighlightedImageResource(const QString& relative);
     bool Highlighted() const { return highlighted_; }
@@ -77,9 +84,9 @@ protected:
 private:
     void NextFrame();
 
-    QImage image_;
+    graphics::ImagePtr picture_;
     QString resource_;
-    QImage highlightedImage_;
+    graphics::ImagePtr highlightedPicture_;
     QString highlightedResource_;
     bool highlighted_ = false;
     std::vector<graphics::ImagePtr> frames_;

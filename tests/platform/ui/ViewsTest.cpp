@@ -1,3 +1,4 @@
+#include "platform/Files.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -181,6 +182,26 @@ TEST(ImageViewTest, HighlightedShowsItsOwnPictureOnlyWhenItHasOne) {
     EXPECT_EQ(qRed(CentrePixel(widget)), 255);
     view.StopAnimating();
     EXPECT_EQ(qGreen(CentrePixel(widget)), 255);
+}
+
+TEST(ImageViewTest, LayoutPicturesComeFromTheResourcesFolderAndAMissingOneShowsNothing) {
+    constexpr const char* kShipped = "IntroNotification.png";
+    const auto file = platform::graphics::Image::FromFile(platform::Files::Resource(kShipped));
+    ASSERT_TRUE(file) << "the shipped resources are installed beside the tests";
+    ui::ImageWidget widget;
+    widget.resize(40, 40);
+    ui::ImageView view(&widget);
+    const QRgb empty = CentrePixel(widget);
+
+    widget.SetImageResource(kShipped);
+    const auto shown = view.GetImage();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Native(), file->Native());
+    EXPECT_NE(CentrePixel(widget), empty) << "the picture is drawn";
+
+    widget.SetImageResource("no-such-picture.png");
+    EXPECT_FALSE(view.GetImage());
+    EXPECT_EQ(CentrePixel(widget), empty) << "nothing is drawn";
 }
 
 TEST(ImageViewTest, RotationTurnsUntilStoppedOrItsRepeatsEnd) {
