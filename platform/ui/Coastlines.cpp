@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/ui/MapProjection.h"
 
 #include <QBrush>
@@ -14,7 +15,8 @@
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <mutex>
+#include <atomic>
+#include <future>
 #include <string>
 
 namespace platform::ui {
@@ -74,15 +76,45 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The app's coastlines are read once, by whoever asks first: a worker started
+// by Preload, or the first map to draw (which then waits for a worker already
+// reading, or reads them itself if no worker has started).
+struct SharedRead {
+    std::atomic<bool> claimed{false};
+    std::promise<std::shared_ptr<const Coastlines>> promise;
+    std::shared_future<std::shared_ptr<const Coastlines>> result = promise.get_future().share();
+};
+
+SharedRead& TheRead() {
+    static SharedRead read;
+    return read;
+}
+
+void ReadUnlessClaimed() {
+    auto& read = TheRead();
+    if (read.claimed.exchange(true)) return;
+    const auto path = Files::Resource(Coastlines::kFileName);
+    std::shared_ptr<const Coastlines> coastlines;
+    try {
+        coastlines = Coastlines::Load(path);
+    } catch (const std::exception&) {
+        coastlines = nullptr;  // as a file that cannot be read
+    }
+    if (!coastlines) LogLine("Map: no coastlines in " + path.string() + ", the map shows no land and sea");
+    read.promise.set_value(std::move(coastlines));
+}
+
+}  // namespace
+
+void Coastlines::Preload() {
+    if (!TheRead().claimed.load()) dispatch::ThreadPool::Shared().Post(ReadUnlessClaimed);
+}
+
 std::shared_ptr<const Coastlines> Coastlines::Shared() {
-    static std::once_flag once;
-    static std::shared_ptr<const Coastlines> shared;
-    std::call_once(once, [] {
-        const auto path = Files::Resource(kFileName);
-        shared = Load(path);
-        if (!shared) LogLine("Map: no coastlines in " + path.string() + ", the map shows no land and sea");
-    });
-    return shared;
+    ReadUnlessClaimed();
+    return TheRead().result.get();
 }
 
 std::shared_ptr<const Coastlines> Coastlines::Load(const std::filesystem::path& path) {

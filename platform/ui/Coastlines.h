@@ -27,9 +27,11 @@ class Coastlines {
 public:
     static constexpr const char* kFileName = "Coastlines.bin";
 
-    // The app's coastlines from its resources folder, read on first use; null
-    // (and one console line) when the file is missing or damaged.
+    // The app's coastlines from its resources folder, read once; null (and one
+    // console line) when the file is missing or damaged. Waits while they are read.
     static std::shared_ptr<const Coastlines> Shared();
+    // Starts reading them on the worker pool, so that a map's first frame seldom waits.
+    static void Preload();
     // Null when the bytes are not a whole coastline file.
     static std::shared_ptr<const Coastlines> Parse(std::string_view bytes);
     static std::shared_ptr<const Coastlines> Load(const std::filesystem::path& path);

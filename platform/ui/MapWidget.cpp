@@ -57,6 +57,7 @@ MapWidget::MapWidget(QWidget* parent)
     setMouseTracking(false);
     projection_.SetSize(width(), height());
     callout_ = new MapCalloutWidget(this);
+    Coastlines::Preload();
 }
 
 MapWidget::~MapWidget() {
