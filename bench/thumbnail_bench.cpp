@@ -1,8 +1,11 @@
 // Building the bird thumbnails, which the launch does before the first screen:
 // the shipped catalogue, and a 1,000-bird catalogue whose pictures cycle through
-// the shipped ones. "per_bird" is the time per thumbnail.
+// the shipped ones. "per_bird" is the time per thumbnail, "held_MiB" the memory
+// their pixels hold.
 #include "core/catalogue/BirdDatabase.h"
 #include "core/pictures/BirdThumbnailStore.h"
+
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -13,17 +16,24 @@ namespace {
 
 void Report(benchmark::State& state, const core::BirdCollection& catalogue) {
     std::size_t made = 0;
+    double held = 0;
     for (auto _ : state) {
         const auto list = core::BirdThumbnailStore::Build(catalogue);
         benchmark::DoNotOptimize(list.Items().data());
         state.PauseTiming();
         made = 0;
-        for (const auto& thumbnail : list.Items()) made += thumbnail.Image() != nullptr;
+        held = 0;
+        for (const auto& thumbnail : list.Items()) {
+            if (!thumbnail.Image()) continue;
+            ++made;
+            held += static_cast<double>(thumbnail.Image()->Native().sizeInBytes());
+        }
         state.ResumeTiming();
     }
     const auto birds = static_cast<double>(catalogue.Birds().size());
     state.counters["birds"] = birds;
     state.counters["with_picture"] = static_cast<double>(made);
+    state.counters["held_MiB"] = held / (1024 * 1024);
     state.counters["per_bird"] =
         benchmark::Counter(birds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (made == 0) state.SkipWithError("no thumbnail got a picture: are the catalogue pictures installed?");

@@ -24,6 +24,15 @@ std::optional<int> PixelExtent(float points) {
 
 bool IsWhole(float v) { return std::floor(v) == v; }
 
+bool IsOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct Canvas::State {
@@ -91,7 +100,11 @@ ImagePtr Canvas::TakeImage() {
     if (!IsValid()) return nullptr;
     state_->painter->end();
     state_->painter.reset();
-    return std::make_shared<const Image>(std::exchange(state_->image, QImage()));
+    QImage image = std::exchange(state_->image, QImage());
+    // Most pictures drawn here are photos scaled to fill the canvas: the alpha
+    // byte of each pixel would be a quarter of what they hold.
+    if (IsOpaque(image)) image.convertTo(QImage::Format_RGB888);
+    return std::make_shared<const Image>(image);
 }
 
 }  // namespace platform::graphics

@@ -33,7 +33,8 @@ public:
     void DrawText(std::string_view utf8, const std::string& fontName, int pixelSize, Color color, float x,
                   float y);
 
-    // Ends drawing; the canvas gives its picture once.
+    // Ends drawing; the canvas gives its picture once. A picture without a
+    // single see-through pixel is kept in three bytes a pixel, not four.
     ImagePtr TakeImage();
 
     static constexpr int kDefaultTextSize = 12;

@@ -108,4 +108,29 @@ TEST(CanvasTest, SizeInPointsBecomesWholePixelsAndImpossibleSizesGiveNoPicture) 
     }
 }
 
+TEST(CanvasTest, EveryPixelKeepsItsColourAndTransparencyWhetherOrNotThePictureIsOpaque) {
+    constexpr Color kBlue{0, 0, 255, 255}, kRed{255, 0, 0, 255}, kGlass{0, 0, 255, 128};
+    const struct Case {
+        const char* name;
+        float coveredWidth;  // of 4; the rest stays uncovered
+        Color fill;
+        Color left, right;  // pixels (0, 0) and (3, 0)
+    } cases[] = {
+        {"opaque all over", 4, kBlue, kBlue, kRed},
+        {"a column left uncovered", 3, kBlue, kBlue, Color{}},
+        {"translucent", 4, kGlass, kGlass, kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(4, 2);
+        canvas.FillRect(0, 0, c.coveredWidth, 2, c.fill);
+        if (c.right == kRed) canvas.FillRect(3, 0, 1, 2, kRed);
+        const auto picture = canvas.TakeImage();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->PixelAt(0, 0), c.left);
+        EXPECT_EQ(picture->PixelAt(3, 0), c.right);
+        EXPECT_EQ(picture->PixelAt(4, 0), Color{}) << "outside the picture";
+    }
+}
+
 }  // namespace
