@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
-#include <atomic>
 #include <future>
 #include <string>
 
@@ -201,6 +201,7 @@ bool Coastlines::InsideBin(const Resolution& resolution, const Bin& bin, double 
 }
 
 bool Coastlines::IsLand(location::Coordinate coordinate) const {
+    if (!std::isfinite(coordinate.latitude) || !std::isfinite(coordinate.longitude)) return false;
     const Resolution& resolution = resolutions_.back();
     const double lon = std::fmod(std::fmod(coordinate.longitude, 360.0) + 360.0, 360.0);
     const double lat = std::clamp(coordinate.latitude, -90.0, 90.0);
