@@ -23,6 +23,7 @@ void Base64::AppendEncoded(std::string_view bytes, std::string& text) {
         const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + start),
                                            reinterpret_cast<const unsigned char*>(bytes.data()),
                                            static_cast<int>(piece));
+        if (length < 0) throw std::runtime_error("Base64 encoding is not available");
         text.resize(start + static_cast<std::size_t>(length));
         bytes.remove_prefix(piece);
     }
