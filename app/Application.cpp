@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/BackgroundWatcher.h"
+#include "core/pictures/BirdThumbnailList.h"
+#include "core/support/AppStatics.h"
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
@@ -101,6 +103,9 @@ int Application::Main(int argc, char** argv) {
     if (options.exitAfterFirstScreen) {
         window.OnFirstFrame([] {
             std::cout << kFirstScreenShownLine << std::endl;
+            // The launch's thumbnails are made before it ends, so that what
+            // they take counts in a measurement of the launch.
+            if (const auto thumbnails = core::AppStatics::Thumbnails()) thumbnails->Items();
             QCoreApplication::quit();
         });
     }
