@@ -26,8 +26,11 @@ public:
         std::optional<std::string> pictureFileName;
     };
 
-    // At most this many workers make one batch's thumbnails.
-    static constexpr std::size_t kWorkers = 4;
+    // At most this many workers make one batch's thumbnails. Two leave the
+    // launch's main thread more of a busy machine than four and hold half the
+    // pictures being decoded, and still finish long before anyone can open
+    // the catalogue.
+    static constexpr std::size_t kWorkers = 2;
 
     // Starts making one thumbnail per source, in that order, and returns before
     // they are done.
