@@ -11,6 +11,7 @@
 #include "platform/Platform.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/graphics/Fonts.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/StoryboardError.h"
 #include "platform/ui/ViewController.h"
@@ -48,6 +49,7 @@ int Application::Main(int argc, char** argv) {
     platform::LaunchOptions::SetCurrent(options);
     QApplication qtApp(argc, argv);
     platform::dispatch::MainThread::BindToCurrentThread();
+    platform::graphics::Fonts::LoadInBackground();
 
     // Screen classes first: the storyboard checks its scenes against them.
     screens::RegisterScreens();
