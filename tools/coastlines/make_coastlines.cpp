@@ -164,11 +164,11 @@ Resolution ReadResolution(const std::string& path) {
     for (std::size_t b = 0; b < firstSegment.size(); ++b) {
         Bin bin;
         // Corner levels, three bits each: north-west, north-east, south-east, south-west from the lowest.
-        const auto levels = static_cast<std::uint16_t>(nodeLevels[b]);
+        const auto levels = static_cast<std::uint16_t>(nodeLevels.at(b));
         bin.southWestLand = ((levels >> 9) & 7) % 2 == 1;
-        for (int s = 0; s < segmentCount[b]; ++s) {
-            const auto seg = std::size_t(firstSegment[b] + s);
-            const int info = segmentInfo[seg];
+        for (int s = 0; s < segmentCount.at(b); ++s) {
+            const auto seg = std::size_t(firstSegment[b] + s);  // at(): indices come from the file
+            const int info = segmentInfo.at(seg);
             const int exitSide = info & 7;
             const int entrySide = (info >> 3) & 7;
             const int level = (info >> 6) & 7;
@@ -178,8 +178,8 @@ Resolution ReadResolution(const std::string& path) {
             if (level == kGroundingLine || count < 2) continue;
             Ring ring;
             for (int i = 0; i < count; ++i) {
-                const auto p = std::size_t(firstPoint[seg] + i);
-                ring.points.push_back({relative(lon[p]), relative(lat[p])});
+                const auto p = std::size_t(firstPoint.at(seg) + i);
+                ring.points.push_back({relative(lon.at(p)), relative(lat.at(p))});
             }
             ring.shore = ring.points.size();
             if (entrySide != kInside || exitSide != kInside) {
