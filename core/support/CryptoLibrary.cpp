@@ -1,22 +1,15 @@
 #include "core/support/CryptoLibrary.h"
 
-#include "platform/Log.h"
+#include "platform/DynamicLibrary.h"
 
 #include <openssl/evp.h>
 
-#include <dlfcn.h>
-
-#include <string>
 
 namespace core {
 
 void* CryptoLibrary::Function(const char* name) {
-    static void* library = [] {
-        void* handle = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) platform::LogLine(std::string("Crypto: cannot load ") + kFileName + ": " + dlerror());
-        return handle;
-    }();
-    return library ? dlsym(library, name) : nullptr;
+    static const platform::DynamicLibrary library(kFileName, "Crypto");
+    return library.Function(name);
 }
 
 }  // namespace core

@@ -1,13 +1,11 @@
 #include "platform/net/CurlLibrary.h"
 
-#include "platform/Log.h"
+#include "platform/DynamicLibrary.h"
 
 // The forwarders are defined here under the curl names; curl's type-checking
 // macros would rewrite their definitions.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-
-#include <dlfcn.h>
 
 #include <cstdarg>
 #include <string>
@@ -15,12 +13,8 @@
 namespace platform::net {
 
 void* CurlLibrary::Function(const char* name) {
-    static void* library = [] {
-        void* handle = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) LogLine(std::string("HTTP: cannot load ") + kFileName + ": " + dlerror());
-        return handle;
-    }();
-    return library ? dlsym(library, name) : nullptr;
+    static const DynamicLibrary library(kFileName, "HTTP");
+    return library.Function(name);
 }
 
 }  // namespace platform::net
