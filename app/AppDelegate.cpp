@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "core/catalogue/BirdDatabase.h"
-#include "core/pictures/BirdThumbnailStore.h"
+#include "app/LaunchCatalogue.h"
 #include "core/settings/UserSettings.h"
 #include "core/support/DeviceInfo.h"
 #include "core/support/Logger.h"
@@ -17,9 +16,11 @@ namespace app {
 
 bool AppDelegate::FinishedLaunching(QCoreApplication*, const platform::LaunchOptions&) {
     core::AppStatics::SetLocator(std::make_shared<core::LocationService>());
-    core::AppStatics::SetCatalogue(std::make_shared<const core::BirdCollection>(core::BirdDatabase::Instance().Collection));
-    core::AppStatics::SetThumbnails(
-        std::make_shared<const core::BirdThumbnailList>(core::BirdThumbnailStore::Instance().Thumbnails));
+    // Catalogue, then thumbnails, on a worker: the first screen shows neither,
+    // and whoever reads them before the worker is done waits for it.
+    const auto catalogue = LaunchCatalogue::Start();
+    core::AppStatics::SetCatalogueSource([catalogue] { return catalogue->Catalogue(); });
+    core::AppStatics::SetThumbnailsSource([catalogue] { return catalogue->Thumbnails(); });
 
     auto& settings = core::UserSettings::Instance();
     const auto uniqueId = settings.UniqueId();

@@ -12,8 +12,8 @@ namespace {
 struct Statics {
     std::mutex mutex;
     platform::location::Coordinate position;
-    std::shared_ptr<const BirdCollection> catalogue;
-    std::shared_ptr<const BirdThumbnailList> thumbnails;
+    AppStatics::CatalogueSource catalogue;
+    AppStatics::ThumbnailsSource thumbnails;
     std::shared_ptr<LocationService> locator;
     std::atomic<std::int32_t> staticValue{0};
 };
@@ -38,6 +38,19 @@ void Write(T Statics::*member, T value) {
     lock.unlock();  // the old value may run a destructor that reads the statics
 }
 
+// A source may wait for a worker: it is called with the lock released.
+template <class T>
+std::shared_ptr<const T> Get(std::function<std::shared_ptr<const T>()> Statics::*member) {
+    const auto source = Read(member);
+    return source ? source() : nullptr;
+}
+
+template <class T>
+std::function<std::shared_ptr<const T>()> Holding(std::shared_ptr<const T> value) {
+    if (!value) return nullptr;
+    return [value = std::move(value)] { return value; };
+}
+
 }  // namespace
 
 platform::location::Coordinate AppStatics::Position() { return Read(&Statics::position); }
@@ -59,15 +72,17 @@ void AppStatics::SetLongitude(double value) {
     s.position.longitude = value;
 }
 
-std::shared_ptr<const BirdCollection> AppStatics::Catalogue() { return Read(&Statics::catalogue); }
+std::shared_ptr<const BirdCollection> AppStatics::Catalogue() { return Get(&Statics::catalogue); }
 void AppStatics::SetCatalogue(std::shared_ptr<const BirdCollection> value) {
-    Write(&Statics::catalogue, std::move(value));
+    Write(&Statics::catalogue, Holding(std::move(value)));
 }
+void AppStatics::SetCatalogueSource(CatalogueSource source) { Write(&Statics::catalogue, std::move(source)); }
 
-std::shared_ptr<const BirdThumbnailList> AppStatics::Thumbnails() { return Read(&Statics::thumbnails); }
+std::shared_ptr<const BirdThumbnailList> AppStatics::Thumbnails() { return Get(&Statics::thumbnails); }
 void AppStatics::SetThumbnails(std::shared_ptr<const BirdThumbnailList> value) {
-    Write(&Statics::thumbnails, std::move(value));
+    Write(&Statics::thumbnails, Holding(std::move(value)));
 }
+void AppStatics::SetThumbnailsSource(ThumbnailsSource source) { Write(&Statics::thumbnails, std::move(source)); }
 
 std::shared_ptr<LocationService> AppStatics::Locator() { return Read(&Statics::locator); }
 void AppStatics::SetLocator(std::shared_ptr<LocationService> value) { Write(&Statics::locator, std::move(value)); }

@@ -5,6 +5,7 @@
 #include "platform/location/Coordinate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace core {
@@ -31,6 +32,15 @@ public:
     static void SetCatalogue(std::shared_ptr<const BirdCollection> value);
     static std::shared_ptr<const BirdThumbnailList> Thumbnails();
     static void SetThumbnails(std::shared_ptr<const BirdThumbnailList> value);
+
+    // The same two, set to values still being made: each read calls the
+    // source (outside the statics' lock), which gives the value once it is
+    // there. Launch sets them so, and parses the catalogue beside the first
+    // screen rather than before it.
+    using CatalogueSource = std::function<std::shared_ptr<const BirdCollection>()>;
+    using ThumbnailsSource = std::function<std::shared_ptr<const BirdThumbnailList>()>;
+    static void SetCatalogueSource(CatalogueSource source);
+    static void SetThumbnailsSource(ThumbnailsSource source);
     static std::shared_ptr<LocationService> Locator();
     static void SetLocator(std::shared_ptr<LocationService> value);
 

@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
 #include "app/BackgroundWatcher.h"
+#include "app/LaunchCatalogue.h"
 
 #include "core/catalogue/BirdDatabase.h"
+#include "core/pictures/BirdThumbnailStore.h"
 #include "core/settings/SettingsStore.h"
 #include "core/settings/UserSettings.h"
 #include "platform/Device.h"
+#include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/analytics/Kit.h"
 #include "platform/audio/AudioSession.h"
@@ -16,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -195,3 +201,48 @@ TEST(BackgroundWatcherTest, MinimisingOrHidingTheWindowIsTheBackground) {
 }
 
 }  // namespace
+
+// The launch leaves the catalogue to a worker; readers must still get it whole.
+TEST(LaunchCatalogueTest, ReadersGetOneWholeCatalogueWhetherOrNotAWorkerMadeIt) {
+    const auto& shipped = core::BirdDatabase::Instance().Collection.Birds();
+    ASSERT_FALSE(shipped.empty());
+
+    app::LaunchCatalogue unposted;  // no worker: the first reader makes it
+    const auto catalogue = unposted.Catalogue();
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_EQ(&catalogue->Birds(), &shipped);
+    ASSERT_NE(unposted.Thumbnails(), nullptr);
+    EXPECT_EQ(unposted.Thumbnails()->Items().size(), shipped.size());
+
+    const auto started = app::LaunchCatalogue::Start();
+    std::vector<std::future<const core::BirdCollection*>> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.push_back(std::async(std::launch::async, [started] { return started->Catalogue().get(); }));
+    const core::BirdCollection* first = started->Catalogue().get();
+    ASSERT_NE(first, nullptr);
+    for (auto& reader : readers) EXPECT_EQ(reader.get(), first);
+}
+
+TEST(LaunchCatalogueTest, AnUnreadableCatalogueIsSaidOnceAndLeavesTheStaticsEmpty) {
+    const auto resources = std::filesystem::temp_directory_path() / "sivarond-launch-catalogue-test";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources / core::BirdDatabase::kCatalogueFile) << "{\"Birds\": [";
+    platform::Files::OverrideResourcesFolder(resources);
+    core::BirdDatabase::ResetForTest();
+    core::BirdThumbnailStore::ResetForTest();
+
+    testing::internal::CaptureStderr();
+    app::LaunchCatalogue loading;
+    EXPECT_EQ(loading.Catalogue(), nullptr);
+    EXPECT_EQ(loading.Thumbnails(), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    core::BirdThumbnailStore::ResetForTest();
+    core::BirdDatabase::ResetForTest();
+    platform::Files::OverrideResourcesFolder({});
+    std::filesystem::remove_all(resources);
+
+    const auto at = said.find(app::LaunchCatalogue::kFailureLogPrefix);
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find(app::LaunchCatalogue::kFailureLogPrefix, at + 1), std::string::npos) << said;
+}
