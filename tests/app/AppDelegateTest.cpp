@@ -56,7 +56,10 @@ protected:
         kit = std::make_shared<platform::analytics::Kit>(options);
         services.Install<platform::analytics::Kit>(kit);
     }
-    void TearDown() override { Reset(); }
+    void TearDown() override {
+        AppStatics::Catalogue();  // the launch's worker is done with the catalogue before the next test
+        Reset();
+    }
     static void Reset() {
         platform::Platform::Instance().Reset();
         AppStatics::ResetForTest();
