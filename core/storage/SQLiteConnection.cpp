@@ -9,7 +9,7 @@ namespace core {
 SQLiteConnection::SQLiteConnection(const std::filesystem::path& path) : path_(path) {
     const int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);
         db_ = nullptr;
         throw SQLiteError(code, message + ": " + path.string());
