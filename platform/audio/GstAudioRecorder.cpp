@@ -29,14 +29,9 @@ GstElement* Child(GstElement* pipeline, const char* name) { return gst_bin_get_b
 
 void SetCaps(GstElement* pipeline, const char* name, GstCaps* caps) {
     GstElement* element = Child(pipeline, name);
-    g_object_set(element, "caps", caps, nullptr);
+    GStreamer::SetCapsProperty(element, "caps", caps);
     gst_object_unref(element);
     gst_caps_unref(caps);
-}
-
-GstCaps* PcmCaps(const char* format, int rate, int channels) {
-    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, format, "layout", G_TYPE_STRING, "interleaved",
-                               "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
 }
 
 // The WAV sample format for the settings, or none when WAV cannot hold it.
@@ -106,17 +101,15 @@ std::shared_ptr<GstAudioRecorder> GstAudioRecorder::Create(const std::string& pa
     if (!pipeline) return nullptr;
 
     if (sampleFormat) {
-        SetCaps(pipeline, "shape", PcmCaps(sampleFormat, rate, settings.channels));
+        SetCaps(pipeline, "shape", GStreamer::AudioCaps(rate, settings.channels, sampleFormat));
     } else {
-        SetCaps(pipeline, "shape",
-                gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, settings.channels,
-                                    nullptr));
+        SetCaps(pipeline, "shape", GStreamer::AudioCaps(rate, settings.channels));
         GstElement* encoder = Child(pipeline, "encoder");
-        g_object_set(encoder, "bitrate", AacBitrate(settings), nullptr);
+        GStreamer::SetIntProperty(encoder, "bitrate", AacBitrate(settings));
         gst_object_unref(encoder);
     }
     GstElement* sink = Child(pipeline, "sink");
-    g_object_set(sink, "location", path.c_str(), nullptr);
+    GStreamer::SetStringProperty(sink, "location", path.c_str());
     gst_object_unref(sink);
 
     microphoneSource->Attach(pipeline);

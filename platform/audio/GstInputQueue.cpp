@@ -49,10 +49,8 @@ std::unique_ptr<GstInputQueue> GstInputQueue::Create(const StreamFormat& format,
         throw AudioQueueError(error);
     }
     GstElement* shape = gst_bin_get_by_name(GST_BIN(pipeline), "shape");
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-                                        "interleaved", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels,
-                                        nullptr);
-    g_object_set(shape, "caps", caps, nullptr);
+    GstCaps* caps = GStreamer::AudioCaps(rate, channels, "S16LE");
+    GStreamer::SetCapsProperty(shape, "caps", caps);
     gst_caps_unref(caps);
     gst_object_unref(shape);
     source->Attach(pipeline);

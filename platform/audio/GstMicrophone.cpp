@@ -20,10 +20,7 @@ constexpr std::chrono::seconds kDecodeTimeout{60};
 // The virtual microphone hands out sound in pieces of this length.
 constexpr int kFeedPiecesPerSecond = 10;
 
-GstCaps* PcmCaps(int rate, int channels) {
-    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-                               "interleaved", "rate", G_TYPE_INT, rate, "channels", G_TYPE_INT, channels, nullptr);
-}
+GstCaps* PcmCaps(int rate, int channels) { return GStreamer::AudioCaps(rate, channels, "S16LE"); }
 
 // Decodes a whole sound file to interleaved 16-bit samples of the given shape.
 std::shared_ptr<const Samples> DecodeFile(const std::string& path, int rate, int channels, std::string& error) {
@@ -39,11 +36,11 @@ std::shared_ptr<const Samples> DecodeFile(const std::string& path, int rate, int
         return nullptr;
     }
     GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file");
-    g_object_set(file, "location", path.c_str(), nullptr);
+    GStreamer::SetStringProperty(file, "location", path.c_str());
     gst_object_unref(file);
     GstElement* shape = gst_bin_get_by_name(GST_BIN(pipeline), "shape");
     GstCaps* caps = PcmCaps(rate, channels);
-    g_object_set(shape, "caps", caps, nullptr);
+    GStreamer::SetCapsProperty(shape, "caps", caps);
     gst_caps_unref(caps);
     gst_object_unref(shape);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -169,7 +166,8 @@ void GstMicrophone::Attach(GstElement* pipeline) {
     GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), "source");
     if (!element) return;
     if (kind_ == Microphone::Kind::Tone) {
-        g_object_set(element, "freq", kToneFrequency, "volume", kToneVolume, nullptr);
+        GStreamer::SetDoubleProperty(element, "freq", kToneFrequency);
+        GStreamer::SetDoubleProperty(element, "volume", kToneVolume);
     } else if (feed_) {
         GstCaps* caps = PcmCaps(feed_->rate, feed_->channels);
         gst_app_src_set_caps(GST_APP_SRC(element), caps);
