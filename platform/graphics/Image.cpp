@@ -4,21 +4,11 @@
 #include <QImageReader>
 #include <QString>
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace platform::graphics {
 
 namespace {
-
-bool IsPng(const std::filesystem::path& path) {
-    static constexpr char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    char start[sizeof kSignature] = {};
-    std::ifstream in(path, std::ios::binary);
-    return in.read(start, sizeof start) && std::equal(std::begin(start), std::end(start), std::begin(kSignature));
-}
 
 QImage Read(const QString& path) {
     QImageReader reader(path);
@@ -42,10 +32,8 @@ ImagePtr Image::FromFile(const std::filesystem::path& path) {
 ImagePtr Image::FromFileWhenUsed(const std::filesystem::path& path) {
     auto deferred = std::make_unique<Deferred>();
     deferred->path = QString::fromStdString(path.string());
-    // Reads no more than the file's first bytes. A PNG is told by its
-    // signature alone: QImageReader would take Qt's process-wide image format
-    // lock, which a worker decoding pictures meanwhile may hold for a while.
-    if (!IsPng(path) && !QImageReader(deferred->path).canRead()) return nullptr;
+    // Reads no more than the file's first bytes.
+    if (!QImageReader(deferred->path).canRead()) return nullptr;
     return std::make_shared<const Image>(std::move(deferred));
 }
 
