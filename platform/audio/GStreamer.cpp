@@ -54,8 +54,12 @@ GstCaps* GStreamer::AudioCaps(int rate, int channels, const char* sampleFormat) 
 
 namespace {
 
-// Sets the property from the value and lets the value go.
-void SetProperty(gpointer object, const char* name, GValue& value) {
+// Sets the property to a value of the given type, which `fill` gives its content.
+template <class Fill>
+void SetProperty(gpointer object, const char* name, GType type, Fill fill) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, type);
+    fill(&value);
     g_object_set_property(static_cast<GObject*>(object), name, &value);
     g_value_unset(&value);
 }
@@ -63,47 +67,31 @@ void SetProperty(gpointer object, const char* name, GValue& value) {
 }  // namespace
 
 void GStreamer::SetStringProperty(gpointer object, const char* name, const char* text) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_STRING);
-    g_value_set_string(&value, text);
-    SetProperty(object, name, value);
+    SetProperty(object, name, G_TYPE_STRING, [text](GValue* value) { g_value_set_string(value, text); });
 }
 
 void GStreamer::SetIntProperty(gpointer object, const char* name, int number) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_INT);
-    g_value_set_int(&value, number);
-    SetProperty(object, name, value);
+    SetProperty(object, name, G_TYPE_INT, [number](GValue* value) { g_value_set_int(value, number); });
 }
 
 void GStreamer::SetBoolProperty(gpointer object, const char* name, bool truth) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_BOOLEAN);
-    g_value_set_boolean(&value, truth ? TRUE : FALSE);
-    SetProperty(object, name, value);
+    SetProperty(object, name, G_TYPE_BOOLEAN,
+                [truth](GValue* value) { g_value_set_boolean(value, truth ? TRUE : FALSE); });
 }
 
 void GStreamer::SetDoubleProperty(gpointer object, const char* name, double number) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, G_TYPE_DOUBLE);
-    g_value_set_double(&value, number);
-    SetProperty(object, name, value);
+    SetProperty(object, name, G_TYPE_DOUBLE, [number](GValue* value) { g_value_set_double(value, number); });
 }
 
 void GStreamer::SetCapsProperty(gpointer object, const char* name, const GstCaps* caps) {
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, gst_caps_get_type());
-    g_value_set_boxed(&value, caps);
-    SetProperty(object, name, value);
+    SetProperty(object, name, gst_caps_get_type(), [caps](GValue* value) { g_value_set_boxed(value, caps); });
 }
 
 void GStreamer::SetObjectProperty(gpointer object, const char* name, gpointer element) {
     // Typed as the property rather than as the element, which may be null.
     GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
-    GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec ? spec->value_type : G_TYPE_OBJECT);
-    g_value_set_object(&value, element);
-    SetProperty(object, name, value);
+    SetProperty(object, name, spec ? spec->value_type : G_TYPE_OBJECT,
+                [element](GValue* value) { g_value_set_object(value, element); });
 }
 
 int GStreamer::IntProperty(gpointer object, const char* name) {
