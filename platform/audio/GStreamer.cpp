@@ -89,8 +89,8 @@ void GStreamer::SetCapsProperty(gpointer object, const char* name, const GstCaps
 
 void GStreamer::SetObjectProperty(gpointer object, const char* name, gpointer element) {
     // Typed as the property rather than as the element, which may be null.
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
-    SetProperty(object, name, spec ? spec->value_type : G_TYPE_OBJECT,
+    GParamSpec* declared = g_object_class_find_property(G_OBJECT_GET_CLASS(object), name);
+    SetProperty(object, name, declared ? declared->value_type : G_TYPE_OBJECT,
                 [element](GValue* value) { g_value_set_object(value, element); });
 }
 
