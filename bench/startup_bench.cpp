@@ -2,8 +2,10 @@
 // same size built in this tree (empty_window): the app's first launch (a fresh
 // documents and configuration folder every time) and a later launch (the same
 // folders again), wall time and peak memory, each as a ratio to the empty
-// window. The three are run interleaved, kLaunches times each, offscreen; every
-// row reports the medians of its runs.
+// window. A fourth program, layout_window, shows the start screen's layout and
+// nothing else of the app: the floor under any launch that shows that screen.
+// The four are run interleaved, kLaunches times each, offscreen; every row
+// reports the medians of its runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,7 +114,7 @@ double Median(std::vector<double> values) {
 }
 
 struct Medians {
-    Run empty, first, later;
+    Run empty, layout, first, later;
     std::string error;
 };
 
@@ -122,10 +124,11 @@ const Medians& Measure() {
         const fs::path root = fs::temp_directory_path() / ("sivarond-startup-bench-" + std::to_string(getpid()));
         const fs::path app = Beside("sivarond");
         const fs::path empty = Beside("empty_window");
+        const fs::path layout = Beside("layout_window");
         const auto appArgs = [](const fs::path& home) {
             return std::vector<std::string>{"--documents", (home / "documents").string(), "--exit-after-first-screen"};
         };
-        std::vector<Run> runs[3];
+        std::vector<Run> runs[4];
         try {
             const fs::path later = root / "later";
             fs::create_directories(later);
@@ -134,8 +137,9 @@ const Medians& Measure() {
                 const fs::path fresh = root / ("first-" + std::to_string(i));
                 fs::create_directories(fresh);
                 runs[0].push_back(Launch(empty, {}, fresh));
-                runs[1].push_back(Launch(app, appArgs(fresh), fresh));
-                runs[2].push_back(Launch(app, appArgs(later), later));
+                runs[1].push_back(Launch(layout, {}, fresh));
+                runs[2].push_back(Launch(app, appArgs(fresh), fresh));
+                runs[3].push_back(Launch(app, appArgs(later), later));
                 fs::remove_all(fresh);
             }
         } catch (const std::exception& e) {
@@ -143,8 +147,8 @@ const Medians& Measure() {
         }
         std::error_code ignored;
         fs::remove_all(root, ignored);
-        Run* into[3] = {&m.empty, &m.first, &m.later};
-        for (int k = 0; k < 3 && m.error.empty(); ++k) {
+        Run* into[4] = {&m.empty, &m.layout, &m.first, &m.later};
+        for (int k = 0; k < 4 && m.error.empty(); ++k) {
             std::vector<double> seconds, peaks;
             for (const Run& run : runs[k]) {
                 seconds.push_back(run.seconds);
@@ -174,10 +178,12 @@ void Report(benchmark::State& state, Run Medians::*which) {
 }
 
 void BM_EmptyWindow(benchmark::State& state) { Report(state, &Medians::empty); }
+void BM_StartScreenLayoutOnly(benchmark::State& state) { Report(state, &Medians::layout); }
 void BM_FirstLaunch(benchmark::State& state) { Report(state, &Medians::first); }
 void BM_LaterLaunch(benchmark::State& state) { Report(state, &Medians::later); }
 
 BENCHMARK(BM_EmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StartScreenLayoutOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LaterLaunch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
