@@ -48,6 +48,8 @@ std::shared_ptr<const Samples> DecodeFile(const std::string& path, int rate, int
 
     auto samples = std::make_shared<Samples>();
     bool ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    // A pipeline that cannot start (a missing file) has said why on its bus.
+    if (!ok) error = GStreamer::PopError(bus).value_or("it cannot be played");
     const auto deadline = std::chrono::steady_clock::now() + kDecodeTimeout;
     while (ok) {
         if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND)) {

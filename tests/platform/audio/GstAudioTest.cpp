@@ -142,6 +142,7 @@ TEST_F(GstAudioTest, UnusableSettingsOrMicrophoneAreRefusedAtCreation) {
         std::string error;
         EXPECT_FALSE(devices.CreateRecorder(File("refused.m4a"), c.settings, error));
         EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(error.ends_with(": ")) << "the reason is missing: " << error;
         EXPECT_FALSE(fs::exists(File("refused.m4a")));
     }
 }
