@@ -1,11 +1,15 @@
 // Launch to first screen, side by side with an empty Qt Widgets window of the
 // same size built in this tree (empty_window): the app's first launch (a fresh
 // documents and configuration folder every time) and a later launch (the same
-// folders again), wall time and peak memory, each as a ratio to the empty
-// window. A fourth program, layout_window, shows the start screen's layout and
+// folders again, once the first launch's welcome is answered), wall time and
+// peak memory, each as a ratio to the empty window. A fourth program, layout_window, shows the start screen's layout and
 // nothing else of the app: the floor under any launch that shows that screen.
 // The four are run interleaved, kLaunches times each, offscreen; every row
 // reports the medians of its runs.
+#include "core/settings/SettingsStore.h"
+#include "platform/Files.h"
+#include "screens/recording/IntroSceneViewController.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +111,13 @@ Run Launch(const fs::path& program, std::vector<std::string> args, const fs::pat
     return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
+// Records the answer to the first launch's welcome as the welcome itself does:
+// until it is answered, every launch shows it and the introduction again.
+void AnswerWelcome(const fs::path& documents) {
+    platform::Files::OverrideDocumentsFolder(documents);
+    core::SettingsStore::Instance().SetInt(screens::IntroSceneViewController::kFirstStartKey, -1);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -133,6 +144,7 @@ const Medians& Measure() {
             const fs::path later = root / "later";
             fs::create_directories(later);
             Launch(app, appArgs(later), later);  // the first launch of the later-launch folders
+            AnswerWelcome(later / "documents");
             for (int i = 0; i < kLaunches; ++i) {
                 const fs::path fresh = root / ("first-" + std::to_string(i));
                 fs::create_directories(fresh);
