@@ -4,6 +4,7 @@
 // canvas). What the app takes beyond this window is its own launch work; what
 // this window takes beyond the empty one is showing that layout at all. Prints
 // the same line as the app once its first frame is painted, then quits.
+#include "FirstFrameWindow.h"
 #include "platform/Files.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -11,10 +12,8 @@
 #include "platform/ui/LayoutLoader.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -24,24 +23,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 568;
 constexpr const char* kStartScreenLayout = "IntroScene.ui";
-
-class LayoutWindow : public QWidget {
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QWidget::paintEvent(event);
-        if (reported_) return;
-        reported_ = true;
-        // After this paint, the layout's included, has finished.
-        QTimer::singleShot(0, this, [] {
-            std::puts("sivarond: first screen shown");
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        });
-    }
-
-private:
-    bool reported_ = false;
-};
 
 }  // namespace
 
@@ -59,7 +40,7 @@ int main(int argc, char** argv) {
         if (!screen) {
             std::cerr << kStartScreenLayout << ": " << error << "\n";
         } else {
-            LayoutWindow window;
+            FirstFrameWindow window;
             window.resize(kWidth, kHeight);
             screen->setParent(&window);
             screen->setGeometry(0, 0, kWidth, kHeight);
