@@ -2,10 +2,11 @@
 // same size built in this tree (empty_window): the app's first launch (a fresh
 // documents and configuration folder every time) and a later launch (the same
 // folders again, once the first launch's welcome is answered), wall time and
-// peak memory, each as a ratio to the empty window. A fourth program, layout_window, shows the start screen's layout and
-// nothing else of the app: the floor under any launch that shows that screen.
-// The four are run interleaved, kLaunches times each, offscreen; every row
-// reports the medians of its runs.
+// peak memory, each as a ratio to the empty window. A fourth program,
+// layout_window, shows the start screen's layout and nothing else of the app:
+// the floor under any launch that shows that screen. The four are run
+// interleaved, kLaunches times each, offscreen; every row reports the medians
+// of its runs.
 #include "core/settings/SettingsStore.h"
 #include "platform/Files.h"
 #include "screens/recording/IntroSceneViewController.h"
