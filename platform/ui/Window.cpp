@@ -239,7 +239,7 @@ void Window::Present(std::shared_ptr<ViewController> screen, bool animated, std:
     auto from = stack_.back().screen;
     // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
     screen->presenting_ = from.get();
-    if (!screen->LoadForShowing("presenting")) {
+    if (!screen->LoadForShowing("presenting", *from)) {
         screen->presenting_ = nullptr;
         return;
     }
