@@ -107,6 +107,9 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setBackgroundBrush(Qt::black);
     view_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    // A part of the canvas repainted alone lands between device pixels at a
+    // scale that is no whole number, and is drawn blurred with a seam at its edge.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     double scale = 1.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
