@@ -12,6 +12,7 @@
 #include "platform/ui/MapViewDelegate.h"
 #include "platform/ui/UserLocationAnnotation.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace platform::ui {
 
@@ -47,6 +50,34 @@ double NiceStep(double limit) {
 QString DegreesText(double value, double step, char positive, char negative) {
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
     return QString::number(std::abs(value), 'f', decimals) + QChar(0x00B0) + QChar(value < 0 ? negative : positive);
+}
+
+// The lines of whole steps of degrees that cross the map now: for each, where
+// it crosses (x of a meridian, y of a parallel) and its degrees.
+struct Graticule {
+    double step = 0;
+    std::vector<std::pair<double, double>> meridians, parallels;
+};
+
+Graticule GraticuleOf(const MapProjection& projection, QSizeF size) {
+    const MapRegion region = projection.Region();
+    if (region.LongitudeDelta <= 0 || region.LatitudeDelta <= 0) return {};
+    Graticule lines;
+    // Three lines or so across.
+    lines.step = NiceStep(std::max(region.LongitudeDelta, region.LatitudeDelta) / 3);
+    const double step = lines.step;
+    const auto topLeft = projection.CoordinateAt({0, 0});
+    const auto bottomRight = projection.CoordinateAt({size.width(), size.height()});
+    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step)
+        lines.meridians.emplace_back(projection.PointFor({region.Center.latitude, lon}).X, lon);
+    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step)
+        lines.parallels.emplace_back(projection.PointFor({lat, region.Center.longitude}).Y, lat);
+    return lines;
+}
+
+QFont GraticuleFont(QFont font) {
+    font.setPixelSize(9);
+    return font;
 }
 
 }  // namespace
@@ -392,32 +423,41 @@ void MapWidget::DrawTiles(QPainter& p) {
     if (tiles_) tiles_->Draw(p, projection_);
 }
 
-void MapWidget::DrawGraticule(QPainter& p) const {
-    const MapRegion region = projection_.Region();
-    if (region.LongitudeDelta <= 0 || region.LatitudeDelta <= 0) return;
-    const double step = NiceStep(std::max(region.LongitudeDelta, region.LatitudeDelta) / 3);
-    const auto topLeft = projection_.CoordinateAt({0, 0});
-    const auto bottomRight = projection_.CoordinateAt({double(width()), double(height())});
-    QFont font = p.font();
-    font.setPixelSize(9);
-    p.setFont(font);
+std::vector<MapWidget::GraticuleLabel> MapWidget::GraticuleLabels() const {
+    const Graticule lines = GraticuleOf(Projection(), size());
+    const QFontMetricsF metrics(GraticuleFont(font()));
+    const QRectF inside = QRectF(rect()).adjusted(2, 1, -2, -1);
+    const auto sized = [&](const QString& text) { return QSizeF(metrics.horizontalAdvance(text), metrics.height()); };
 
-    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step) {
-        const double x = projection_.PointFor({region.Center.latitude, lon}).X;
-        p.setPen(QPen(kGraticule, 1));
-        p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        p.setPen(kGraticuleText);
-        p.drawText(QPointF(x + 3, 11), DegreesText(lon, step, 'E', 'W'));
+    std::vector<GraticuleLabel> labels;
+    // Longitudes along the top, right of their lines.
+    for (const auto& [x, lon] : lines.meridians) {
+        const QString text = DegreesText(lon, lines.step, 'E', 'W');
+        const QRectF at(QPointF(x + 3, inside.top()), sized(text));
+        if (inside.contains(at)) labels.push_back({at, text});
     }
-    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step) {
-        const double y = projection_.PointFor({lat, region.Center.longitude}).Y;
-        p.setPen(QPen(kGraticule, 1));
-        p.drawLine(QPointF(0, y), QPointF(width(), y));
-        p.setPen(kGraticuleText);
-        // At the right edge: the scale bar sits bottom left.
-        p.drawText(QRectF(0, y - 14, width() - 4, 12), Qt::AlignRight | Qt::AlignBottom,
-                   DegreesText(lat, step, 'N', 'S'));
+    const auto longitudes = static_cast<std::ptrdiff_t>(labels.size());
+    // Latitudes at the right edge (the scale bar sits bottom left), above their lines.
+    for (const auto& [y, lat] : lines.parallels) {
+        const QString text = DegreesText(lat, lines.step, 'N', 'S');
+        const QSizeF size = sized(text);
+        const QRectF at(QPointF(inside.right() - size.width(), y - 2 - size.height()), size);
+        const bool covers = std::any_of(labels.begin(), labels.begin() + longitudes,
+                                        [&](const GraticuleLabel& other) { return other.rect.intersects(at); });
+        if (inside.contains(at) && !covers) labels.push_back({at, text});
     }
+    return labels;
+}
+
+void MapWidget::DrawGraticule(QPainter& p) const {
+    const Graticule lines = GraticuleOf(Projection(), size());
+    p.setPen(QPen(kGraticule, 1));
+    for (const auto& [x, lon] : lines.meridians) p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    for (const auto& [y, lat] : lines.parallels) p.drawLine(QPointF(0, y), QPointF(width(), y));
+    p.setFont(GraticuleFont(p.font()));
+    p.setPen(kGraticuleText);
+    for (const GraticuleLabel& label : GraticuleLabels())
+        p.drawText(label.rect, Qt::AlignLeft | Qt::AlignTop, label.text);
 }
 
 void MapWidget::DrawScale(QPainter& p) const {

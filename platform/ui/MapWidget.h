@@ -82,6 +82,15 @@ public:
     // standard pin's), in widget coordinates.
     QRectF PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const;
 
+    // The graticule's degree labels as they are drawn now, in widget
+    // coordinates: whole and apart, so a label that would be cut by the edge or
+    // cover another is left out.
+    struct GraticuleLabel {
+        QRectF rect;
+        QString text;
+    };
+    std::vector<GraticuleLabel> GraticuleLabels() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -107,6 +107,9 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setBackgroundBrush(Qt::black);
     view_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    // A part of the canvas repainted alone lands between device pixels at a
+    // scale that is no whole number, and is drawn blurred with a seam at its edge.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     double scale = 1.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -239,7 +242,7 @@ void Window::Present(std::shared_ptr<ViewController> screen, bool animated, std:
     auto from = stack_.back().screen;
     // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
     screen->presenting_ = from.get();
-    if (!screen->LoadForShowing("presenting")) {
+    if (!screen->LoadForShowing("presenting", *from)) {
         screen->presenting_ = nullptr;
         return;
     }

@@ -197,6 +197,27 @@ TEST_F(MapViewTest, ARegionSetBeforeTheMapShowsIsTheRegionItShows) {
     EXPECT_GE(map.Region().LatitudeDelta, wanted.LatitudeDelta);
 }
 
+// Wherever the lines fall, also at 0°, 0° before any position is known:
+// each degree label is whole inside the map and covers no other.
+TEST_F(MapViewTest, TheGraticulesLabelsAreWholeAndApart) {
+    widget.show();
+    for (const Coordinate origin : {Coordinate{0, 0}, kHarbour}) {
+        for (int shift = 0; shift < 20; ++shift) {
+            const Coordinate centre{origin.latitude + 0.0023 * shift, origin.longitude + 0.0031 * shift};
+            map.SetRegion(ui::MapRegion::FromDistances(centre, 10000, 10000), false);
+            const auto labels = widget.GraticuleLabels();
+            SCOPED_TRACE(std::to_string(centre.latitude) + ", " + std::to_string(centre.longitude));
+            EXPECT_FALSE(labels.empty());
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_TRUE(QRectF(widget.rect()).contains(labels[i].rect)) << labels[i].text.toStdString();
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+                        << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(MapViewTest, OnlyAnnotationsOnScreenHaveViewsAndViewsThatLeaveAreReused) {
     const auto near = Add(kHarbour, "Harbour");
     const auto far = Add({kHarbour.latitude + 1, kHarbour.longitude}, "North");
