@@ -239,9 +239,9 @@ void BM_RecognitionRequest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecognitionRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecognitionRequest)->Threads(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecognitionRequest)->Threads(32)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecognitionRequest)->Threads(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(8)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(32)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(128)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The status address over one connection while 32 other clients keep recognitions queued.
 void BM_StatusWhileRecognitionsQueue(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include <netinet/tcp.h>
 #include <stdexcept>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <thread>
@@ -98,8 +99,13 @@ struct HttpServer::Connection {
 // A fixed set of threads taking work in arrival order.
 class HttpServer::Workers {
 public:
-    explicit Workers(unsigned count) {
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Serve(); });
+    // `nice` above 0 lets every other thread of the process go first when the cores are busy.
+    Workers(unsigned count, int nice) {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this, nice] {
+                if (nice != 0) setpriority(PRIO_PROCESS, gettid(), nice);
+                Serve();
+            });
     }
     ~Workers() {
         {
@@ -190,8 +196,9 @@ void HttpServer::Stop() {
 }
 
 void HttpServer::Run() {
-    light_ = std::make_unique<Workers>(limits_.lightWorkers);
-    heavy_ = std::make_unique<Workers>(limits_.heavyWorkers);
+    light_ = std::make_unique<Workers>(limits_.lightWorkers, 0);
+    // Quick requests and the connections are answered at once while heavy work queues.
+    heavy_ = std::make_unique<Workers>(limits_.heavyWorkers, 5);
     epoll_event events[64];
     while (!stopping_) {
         const int count = epoll_wait(epoll_, events, 64, NextTimeoutMs());
