@@ -104,6 +104,7 @@ const MapProjection& MapWidget::Projection() const {
 void MapWidget::SetCenter(location::Coordinate center) {
     if (pendingRegion_) pendingRegion_->Center = center;
     projection_.SetCenter(center);
+    movedByUser_ = false;
     ViewChanged();
 }
 
@@ -116,6 +117,7 @@ void MapWidget::SetRegion(const MapRegion& region) {
         pendingRegion_.reset();
         projection_.Fit(region);
     }
+    movedByUser_ = false;
     ViewChanged();
 }
 
@@ -529,7 +531,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent* event) {
     Projection();
     const QPoint at = event->position().toPoint();
     if (!dragging_ && (at - pressAt_).manhattanLength() < kTapSlop) return;
-    dragging_ = true;
+    dragging_ = movedByUser_ = true;
     projection_.Pan(at.x() - lastAt_.x(), at.y() - lastAt_.y());
     lastAt_ = at;
     ViewChanged();
@@ -546,6 +548,7 @@ void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     Projection();
     projection_.ZoomAbout(1, FromQt(event->position()));
+    movedByUser_ = true;
     ViewChanged();
 }
 
@@ -554,6 +557,7 @@ void MapWidget::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0) return;
     projection_.ZoomAbout(notches * kWheelZoom, FromQt(event->position()));
+    movedByUser_ = true;
     ViewChanged();
     event->accept();
 }

@@ -59,6 +59,8 @@ public:
     void SetCenter(location::Coordinate center);
     MapRegion Region() const { return Projection().Region(); }
     void SetRegion(const MapRegion& region);
+    // Panned or zoomed by the user since SetCenter or SetRegion.
+    bool MovedByUser() const { return movedByUser_; }
 
     void AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
     void RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
@@ -150,6 +152,7 @@ private:
     QPointer<MapCalloutWidget> callout_;
     std::optional<QPoint> calloutTip_;  // where the callout points now
 
+    bool movedByUser_ = false;
     bool pressed_ = false;
     bool dragging_ = false;
     QPoint pressAt_;

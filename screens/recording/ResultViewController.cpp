@@ -236,6 +236,7 @@ void ResultViewController::SaveSpotting() {
 
     if (!screen) return;
     screen->SetCurrentSpotting(std::move(spotting));
+    screen->SetSessionRecording(RecognitionState::Instance().RecordingPath());
     PresentViewController(std::move(screen), true);
 }
 

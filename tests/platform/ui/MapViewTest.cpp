@@ -283,11 +283,15 @@ TEST_F(MapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer) {
     const auto place = Add(kHarbour, "Harbour");
     widget.show();
     const QPointF before = At(kHarbour);
+    EXPECT_FALSE(map.MovedByUser());
 
     Drag({100, 100}, {160, 140});
     EXPECT_NEAR(At(kHarbour).x(), before.x() + 60, 0.5);
     EXPECT_NEAR(At(kHarbour).y(), before.y() + 40, 0.5);
     EXPECT_TRUE(delegate->events.empty());  // a drag is no tap
+    EXPECT_TRUE(map.MovedByUser());
+    map.SetCenterCoordinate(map.CenterCoordinate(), false);
+    EXPECT_FALSE(map.MovedByUser()) << "moved by code since";
 
     const QPointF pointer(200, 250);
     const auto ground = map.ConvertPoint({pointer.x(), pointer.y()});
@@ -296,6 +300,7 @@ TEST_F(MapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &wheel);
     EXPECT_NEAR(map.Region().LongitudeDelta, span / 2, span * 1e-6);
+    EXPECT_TRUE(map.MovedByUser());
     EXPECT_NEAR(At(ground).x(), pointer.x(), 1e-6);
     EXPECT_NEAR(At(ground).y(), pointer.y(), 1e-6);
     (void)place;

@@ -288,6 +288,41 @@ TEST_F(CatalogueTest, AReusedRowForABirdWithoutSoundPlaysNothing) {
     EXPECT_EQ(analytics.Hits().size(), before + 1) << "the event is still sent";
 }
 
+// Rows are reused as the filter changes: a row's button is disabled only
+// while its own bird's song plays, whichever row showed that bird before.
+TEST_F(CatalogueTest, AFilteredListDisablesOnlyThePlayingBirdsButton) {
+    Tap(*Row(4)->playBirdSoundButton);
+    const auto song = audio_->Playing();
+    ASSERT_NE(song, nullptr);
+    ToggleFilter();
+
+    const struct {
+        int colour;
+        std::vector<std::string> listed;
+        std::vector<bool> enabled;
+    } steps[] = {
+        {1, {"Blackbird", "Magpie"}, {true, true}},
+        {2, {"Blackbird", "Gull", "Magpie", "Blue Tit"}, {true, true, true, false}},
+        {1, {"Gull", "Magpie", "Blue Tit"}, {true, true, false}},
+    };
+    const auto buttons = [&] {
+        std::vector<bool> enabled;
+        for (int row = 0; row < screen_->AllBirdsTableView->NumberOfRows(0); ++row)
+            enabled.push_back(Row(row)->playBirdSoundButton->Enabled());
+        return enabled;
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE("colour " + std::to_string(step.colour));
+        Tap(Colour(step.colour));
+        ASSERT_EQ(Listed(), step.listed);
+        EXPECT_EQ(buttons(), step.enabled);
+    }
+
+    song->Finish();
+    RunPending();
+    EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true}));
+}
+
 TEST_F(CatalogueTest, LeavingTheScreenOrOpeningABirdStopsTheSoundAndEnablesItsButton) {
     Tap(*Row(1)->playBirdSoundButton);
     ASSERT_NE(audio_->Playing(), nullptr);

@@ -4,6 +4,8 @@
 #include "core/analytics/AnalyticsTracker.h"
 #include "platform/Files.h"
 #include "platform/ui/TableView.h"
+#include "recognition/RecognitionState.h"
+#include "screens/birds/ArchiveSingleBirdViewController.h"
 
 #include "SpottingScreenTest.h"
 
@@ -18,6 +20,7 @@
 
 namespace {
 
+using recognition::RecognitionState;
 using screens::IntroSceneViewController;
 using screens::SimpleResultTableViewCell;
 using spotting_tests::MakeSpotting;
@@ -96,39 +99,49 @@ TEST_F(SimpleResultTableViewTest, TheSourceHoldsTheResultsOwnListAndACandidateTh
     EXPECT_FALSE(screen->resultTableView->IndexPathForSelectedRow());
 }
 
-TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyTheButtonOfTheSongThatEndedComesBack) {
+// A play button is disabled while, and only while, its own song plays.
+TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyThePlayingRowsButtonIsDisabled) {
+    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a"));
     auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "common_blackbird"}));
     ASSERT_NE(screen, nullptr);
     const std::size_t before = analytics.Hits().size();
+    const auto enabled = [&] {
+        return std::vector<bool>{Cell(*screen, 0)->btnPlaySound->Enabled(), Cell(*screen, 1)->btnPlaySound->Enabled()};
+    };
 
-    Tap(*Cell(*screen, 0)->btnPlaySound);
     Tap(*Cell(*screen, 1)->btnPlaySound);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false}));
+    Tap(*Cell(*screen, 0)->btnPlaySound);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true})) << "the stopped song gives its button back";
 
     const auto players = audio->Players();
     ASSERT_EQ(players.size(), 2u);
     EXPECT_FALSE(players[0]->IsPlaying());
     EXPECT_TRUE(players[1]->IsPlaying());
     EXPECT_EQ(screen->Player(), players[1]);
-    EXPECT_EQ(players[1]->Path(), platform::Files::Resource("birds/common_blackbird.ogg").string());
-    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled());
-    EXPECT_FALSE(Cell(*screen, 1)->btnPlaySound->Enabled());
+    EXPECT_EQ(players[0]->Path(), platform::Files::Resource("birds/common_blackbird.ogg").string());
 
     players[1]->Finish();
     RunPending();
-    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled()) << "its sound was stopped, not finished";
-    EXPECT_TRUE(Cell(*screen, 1)->btnPlaySound->Enabled());
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
+
+    // The own recording stops a song as well.
+    Tap(*Cell(*screen, 1)->btnPlaySound);
+    Tap("btnPlayOwnSound");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
 
     // One song event per press; the label carries the name as stored and the row.
     const auto hits = analytics.Hits();
-    ASSERT_EQ(hits.size(), before + 2);
-    EXPECT_EQ(hits[before]["label"], "Eurasian Blue Tit [row 0]");
+    ASSERT_GE(hits.size(), before + 2);
+    EXPECT_EQ(hits[before]["label"], "Common Blackbird [row 1]");
     EXPECT_EQ(hits[before + 1]["category"], core::AnalyticsTracker::kSoundCategory);
-    EXPECT_EQ(hits[before + 1]["label"], "Common Blackbird [row 1]");
+    EXPECT_EQ(hits[before + 1]["label"], "Eurasian Blue Tit [row 0]");
 }
 
 TEST_F(SimpleResultTableViewTest, TappingARowStopsTheSoundAndOpensThatBirdsPage) {
     auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "great_tit"}));
     ASSERT_NE(screen, nullptr);
+    Tap(*Cell(*screen, 1)->btnPlaySound);
     Tap(*Cell(*screen, 0)->btnPlaySound);
     ASSERT_NE(audio->Playing(), nullptr);
 
@@ -140,6 +153,10 @@ TEST_F(SimpleResultTableViewTest, TappingARowStopsTheSoundAndOpensThatBirdsPage)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->ShownBird(), nullptr);
     EXPECT_EQ(page->ShownBird()->Key(), "great_tit");
+
+    Tap(*page->btnSingleBirdBack);
+    ASSERT_EQ(WaitForTopScreen<screens::MySpottingViewController>(), screen);
+    for (int row = 0; row < 2; ++row) EXPECT_TRUE(Cell(*screen, row)->btnPlaySound->Enabled()) << row;
 }
 
 }  // namespace

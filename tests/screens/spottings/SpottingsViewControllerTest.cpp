@@ -1,9 +1,11 @@
 #include "screens/spottings/SpottingsViewController.h"
 
+#include "core/location/LocationService.h"
 #include "core/spottings/SpottingDatabase.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "platform/Files.h"
+#include "platform/Platform.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/MapCalloutWidget.h"
 #include "platform/ui/MapWidget.h"
@@ -14,6 +16,7 @@
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingTableViewCell.h"
 
+#include "support/FakeLocationProvider.h"
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenFixture.h"
 
@@ -103,8 +106,9 @@ protected:
     }
 
     void Mouse(QWidget* target, QEvent::Type type, QPointF at) {
-        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        // A move is a drag: the button stays held.
+        QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
 
@@ -201,6 +205,54 @@ TEST_F(SpottingsScreenTest, TheMapOpensOnTenKilometresRoundWhereTheUserWas) {
         EXPECT_GE(region.LongitudeDelta, wanted.LongitudeDelta * 0.999);
         EXPECT_LT(std::min(region.LatitudeDelta / wanted.LatitudeDelta, region.LongitudeDelta / wanted.LongitudeDelta),
                   1.001);
+    }
+}
+
+// Before the first position fix the map shows where the spottings are; the
+// first fix moves it to the user, unless the user has moved it meanwhile.
+TEST_F(SpottingsScreenTest, BeforeTheFirstFixTheMapShowsTheSpottingsAndTheFixMovesItUnlessTheUserDid) {
+    auto provider = std::make_shared<testing_support::FakeLocationProvider>();
+    platform::Platform::Instance().Install<platform::location::LocationProvider>(provider);
+    const std::vector<std::shared_ptr<core::Spotting>> placed = {Store(kRobin, 59.95, 10.95),
+                                                                 Store(kRobin, 59.60, 10.40)};
+    Store(kRobin, 0, 0);  // no place: not part of the extent
+    const platform::location::Coordinate fix{59.91, 10.75};
+
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves ? "moved by the user" : "not moved");
+        core::AppStatics::SetPosition({});
+        auto* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        Tap(*screen->ButtonMap);
+        auto& map = *screen->SpottingsMapView;
+        const QRectF shown(QPointF(0, 0), QSizeF(map.Widget()->size()));
+        for (const auto& spotting : placed) {
+            const auto at = map.ConvertCoordinate({spotting->Latitude(), spotting->Longitude()});
+            EXPECT_TRUE(shown.contains(at.X, at.Y)) << spotting->Latitude() << ", " << spotting->Longitude();
+        }
+        if (userMoves) {
+            QWidget* widget = map.Widget();
+            Mouse(widget, QEvent::MouseButtonPress, {100, 100});
+            for (int step = 1; step <= 4; ++step) Mouse(widget, QEvent::MouseMove, {100.0 + 15 * step, 100.0 + 10 * step});
+            Mouse(widget, QEvent::MouseButtonRelease, {160, 140});
+        }
+        const auto before = map.Region();
+
+        core::LocationService locator;
+        auto manager = provider->Managers().back();
+        manager->Feed({testing_support::FakeLocationManager::Fix(fix.latitude, fix.longitude, 20)});
+        RunPending();
+        ASSERT_EQ(core::AppStatics::Position(), fix);
+        if (userMoves) {
+            EXPECT_EQ(map.Region(), before);
+        } else {
+            EXPECT_NEAR(map.Region().Center.latitude, fix.latitude, 1e-9);
+            EXPECT_NEAR(map.Region().Center.longitude, fix.longitude, 1e-9);
+            const auto wanted = ui::MapRegion::FromDistances(fix, 10000, 10000);
+            EXPECT_LT(std::min(map.Region().LatitudeDelta / wanted.LatitudeDelta,
+                               map.Region().LongitudeDelta / wanted.LongitudeDelta),
+                      1.001);
+        }
     }
 }
 
