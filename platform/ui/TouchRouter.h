@@ -32,8 +32,6 @@ public:
     // The window lost the touch before its release.
     void Cancel();
 
-    bool Tracking() const { return !watching_.empty(); }
-
 private:
     // Runs `step` for each recognizer still watching; true when one took the touch over.
     template <class Step>
