@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+#include <utility>
+
 namespace platform::ui {
 
 TouchRouter::TouchRouter(QWidget* canvas) : canvas_(canvas) {}
@@ -56,7 +58,7 @@ bool TouchRouter::Deliver(std::uint64_t time, Step step) {
         watching_.clear();
         return false;
     }
-    // A copy: a recognizer's step may end the touch (a handler that closes the screen).
+    // A copy: what a step does (a page flow asking its source for a page) may remove recognizers.
     for (auto& recognizer : std::vector(watching_)) {
         GestureRecognizer* r = recognizer.data();
         QWidget* view = r ? r->ViewWidget() : nullptr;
