@@ -281,6 +281,13 @@ const std::vector<Shot>& Shots() {
         {"MyPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 0); }},
         {"MyPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 1); }},
         {"MyPageViewController-3", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 2); }},
+        {"MyPageViewController-dragged",
+         [](ScreenHarness& app) {
+             // The introduction's second page, reached as the user does: the first dragged away.
+             app.ShowScene("MyPageViewController");
+             app.Drag({260, 300}, {60, 300});
+             WaitRealTime(app, std::chrono::milliseconds(500));
+         }},
         {"AboutPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 0); }},
         {"AboutPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 1); }},
         {"AboutViewController", {}},

@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <stdexcept>
@@ -169,6 +168,8 @@ std::optional<std::string> ScreenHarness::Unreachable(QAbstractButton* button) c
     }
     if (!canvas->rect().contains(button->mapTo(canvas, centre))) return "it is outside the window";
     if (QWidget* alert = TopAlert(); alert && !alert->isAncestorOf(button)) return "an alert covers it";
+    if (QWidget* under = canvas->childAt(button->mapTo(canvas, centre)); under != button && !button->isAncestorOf(under))
+        return "something covers it (" + (under ? Name(under) : std::string("the window")) + ")";
     return std::nullopt;
 }
 
@@ -176,8 +177,7 @@ void ScreenHarness::Tap(const ui::View& outlet) {
     auto* button = qobject_cast<QAbstractButton*>(outlet.Widget());
     if (!button) throw std::logic_error("Tap: the outlet is not a button (or its widget is gone)");
     if (auto why = Unreachable(button)) throw std::logic_error("Tap: cannot tap " + Name(button) + ": " + *why);
-    button->click();
-    RunPending();
+    Tap(WindowMouse::Centre(button));
 }
 
 void ScreenHarness::Tap(const std::string& objectName) {
@@ -186,18 +186,39 @@ void ScreenHarness::Tap(const std::string& objectName) {
                        ? top->View()->findChild<QAbstractButton*>(QString::fromStdString(objectName))
                        : nullptr;
     if (!button) throw std::logic_error("Tap: the top screen has no button " + objectName);
-    if (auto why = Unreachable(button)) throw std::logic_error("Tap: cannot tap " + objectName + ": " + *why);
-    button->click();
+    Tap(ui::View(button));
+}
+
+void ScreenHarness::Tap(QPointF at) {
+    Mouse().Click(at);
     RunPending();
+}
+
+void ScreenHarness::Drag(QPointF from, QPointF to) {
+    Mouse().Drag(from, to, kDragTime);
+    RunPending();
+}
+
+void ScreenHarness::Swipe(QPointF from, QPointF to) {
+    Mouse().Drag(from, to, kSwipeTime);
+    RunPending();
+}
+
+void ScreenHarness::ResizeWindow(QSize size) {
+    if (!window_) throw std::logic_error("ResizeWindow: no window is shown");
+    window_->NativeWindow()->resize(size);
+    RunPending();
+}
+
+WindowMouse ScreenHarness::Mouse() const {
+    if (!window_) throw std::logic_error("no window is shown");
+    return WindowMouse(*window_);
 }
 
 void ScreenHarness::TurnPicker(const ui::PickerView& picker, int rows) {
     QWidget* wheel = picker.Widget();
     if (!wheel || !wheel->isVisible()) throw std::logic_error("TurnPicker: the picker is not shown");
-    const QPointF at(wheel->width() / 2.0, wheel->height() / 2.0);
-    QWheelEvent event(at, wheel->mapToGlobal(at), {}, {0, -120 * rows}, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(wheel, &event);
+    Mouse().Wheel(WindowMouse::Centre(wheel), rows);
     WaitUntil([&] { return wheel->findChildren<QVariantAnimation*>().isEmpty(); });
     RunPending();
 }

@@ -14,8 +14,6 @@
 #include "support/TestCatalogue.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -106,19 +104,7 @@ protected:
     }
 
     // Clicks the row's name, as the user selects a row.
-    void Click(int row) {
-        QWidget* label = Row(row)->LabelBirdName->Widget();
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen_->AllBirdsTableView->Widget())->viewport();
-        const QPoint at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        const QPoint inViewport = label->mapTo(viewport, at);
-        QMouseEvent release(QEvent::MouseButtonRelease, inViewport, viewport->mapToGlobal(inViewport),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
-    }
+    void Click(int row) { Tap(testing_support::WindowMouse::OnCanvas(Row(row)->LabelBirdName->Widget(), {10, 10})); }
 
     static std::string Resource(const std::string& relative) { return platform::Files::Resource(relative).string(); }
 

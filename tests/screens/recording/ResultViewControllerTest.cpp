@@ -17,9 +17,6 @@
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenHarness.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -108,16 +105,7 @@ protected:
 
     // A click on the row's name, as the user selects a row.
     void ClickRow(ResultViewController& screen, int row) {
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.resultTableView->Widget())->viewport();
-        QWidget* label = Row(screen, row)->labelBirdName->Widget();
-        const QPoint at = label->mapTo(viewport, QPoint(10, 10));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), label->mapToGlobal(QPointF(10, 10)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), viewport->mapToGlobal(QPointF(at)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Row(screen, row)->labelBirdName->Widget(), {10, 10}));
     }
 
     std::vector<std::string> EventLabels() {

@@ -9,9 +9,6 @@
 
 #include "SpottingScreenTest.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -33,17 +30,7 @@ protected:
 
     // A click on the row's name, as the user selects a row.
     void TapRow(screens::MySpottingViewController& screen, int row) {
-        QWidget* label = Cell(screen, row)->labelTitle->Widget();
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.resultTableView->Widget())->viewport();
-        const QPoint at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        const QPoint onViewport = label->mapTo(viewport, at);
-        QMouseEvent release(QEvent::MouseButtonRelease, onViewport, viewport->mapToGlobal(onViewport), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Cell(screen, row)->labelTitle->Widget(), {10, 10}));
     }
 };
 

@@ -11,6 +11,8 @@
 #include "platform/ui/MapWidget.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableViewSource.h"
+#include "platform/ui/TableWidget.h"
+#include "platform/ui/Window.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/BirdSpottingAnnotation.h"
 #include "screens/spottings/MySpottingViewController.h"
@@ -21,10 +23,7 @@
 #include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -105,30 +104,15 @@ protected:
         return labels;
     }
 
-    void Mouse(QWidget* target, QEvent::Type type, QPointF at) {
-        // A move is a drag: the button stays held.
-        QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-
     // A click on the row's title, as the user selects a row.
     void ClickRow(SpottingsViewController& screen, int row) {
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.SpottingsTableView->Widget())->viewport();
-        QWidget* title = Row(screen, row)->labelTitle->Widget();
-        const QPointF at = title->mapTo(viewport, QPoint(10, 10));
-        Mouse(title, QEvent::MouseButtonPress, {10, 10});
-        Mouse(viewport, QEvent::MouseButtonRelease, at);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Row(screen, row)->labelTitle->Widget(), {10, 10}));
     }
 
     // A tap on the map where the spotting is.
     void TapMap(SpottingsViewController& screen, const core::Spotting& spotting) {
-        QWidget* map = screen.SpottingsMapView->Widget();
         const auto point = screen.SpottingsMapView->ConvertCoordinate({spotting.Latitude(), spotting.Longitude()});
-        Mouse(map, QEvent::MouseButtonPress, {point.X, point.Y});
-        Mouse(map, QEvent::MouseButtonRelease, {point.X, point.Y});
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(screen.SpottingsMapView->Widget(), {point.X, point.Y}));
     }
 
     // A shown part of the open callout, or null.
@@ -231,10 +215,8 @@ TEST_F(SpottingsScreenTest, BeforeTheFirstFixTheMapShowsTheSpottingsAndTheFixMov
             EXPECT_TRUE(shown.contains(at.X, at.Y)) << spotting->Latitude() << ", " << spotting->Longitude();
         }
         if (userMoves) {
-            QWidget* widget = map.Widget();
-            Mouse(widget, QEvent::MouseButtonPress, {100, 100});
-            for (int step = 1; step <= 4; ++step) Mouse(widget, QEvent::MouseMove, {100.0 + 15 * step, 100.0 + 10 * step});
-            Mouse(widget, QEvent::MouseButtonRelease, {160, 140});
+            const QPointF from = testing_support::WindowMouse::OnCanvas(map.Widget(), {100, 100});
+            Drag(from, from + QPointF(60, 40));
         }
         const auto before = map.Region();
 
@@ -317,16 +299,47 @@ TEST_F(SpottingsScreenTest, ARowOpensItsSpotting) {
     EXPECT_EQ(screen->SpottingsTableView->IndexPathForSelectedRow(), std::nullopt);
 }
 
+TEST_F(SpottingsScreenTest, TheMapPansByDragAndZoomsByWheelAndDoubleClickInAnyWindowSize) {
+    Store(kRobin, 59.91, 10.75);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+    auto& map = *screen->SpottingsMapView;
+    const QPointF at = testing_support::WindowMouse::OnCanvas(map.Widget(), {60, 80});  // away from the pin
+    for (const QSize size : {QSize(ui::Window::kWidth, ui::Window::kHeight), QSize(700, 1000)}) {
+        SCOPED_TRACE(size.width());
+        ResizeWindow(size);
+        const ui::MapRegion before = map.Region();
+        Drag(at, at + QPointF(60, 0));
+        const ui::MapRegion panned = map.Region();
+        EXPECT_LT(panned.Center.longitude, before.Center.longitude) << "the map follows the finger east";
+        EXPECT_NEAR(panned.LongitudeDelta, before.LongitudeDelta, 1e-9);
+
+        Mouse().Wheel(at, -1);
+        RunPending();
+        EXPECT_LT(map.Region().LongitudeDelta, panned.LongitudeDelta) << "the wheel zooms in";
+        const double wheeled = map.Region().LongitudeDelta;
+        Mouse().DoubleClick(at);
+        RunPending();
+        EXPECT_LT(map.Region().LongitudeDelta, wheeled) << "a double click zooms in";
+    }
+}
+
 TEST_F(SpottingsScreenTest, SwipeDeleteRemovesTheRowItsPinAndTheStoredSpottingAtOnce) {
     const auto first = Store(kRobin, 59.91, 10.75);
     const auto second = Store("song_thrush", 59.92, 10.76);
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
     Tap(*screen->ButtonMap);
+    ASSERT_EQ(Pinned(*screen).size(), 2u);
+    Tap(*screen->ButtonList);
 
-    // As the table hands a swipe's Delete to its source.
-    screen->SpottingsTableView->Source()->CommitEditingStyle(*screen->SpottingsTableView, ui::EditingStyle::Delete,
-                                                             {0, 0});
+    // A drag to the left on the row uncovers its Delete button.
+    const QPointF row = testing_support::WindowMouse::Centre(Row(*screen, 0)->Widget());
+    Drag(row, row - QPointF(100, 0));
+    auto* deleteButton = screen->SpottingsTableView->Widget()->findChild<QAbstractButton*>(ui::TableWidget::kDeleteButtonName);
+    ASSERT_NE(deleteButton, nullptr);
+    Tap(ui::View(deleteButton));
     EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 1);
     ASSERT_EQ(Pinned(*screen).size(), 1u);
     EXPECT_EQ(Pinned(*screen).front()->Id(), second->Id());
