@@ -37,6 +37,11 @@ std::string LocalTimeText() {
     return std::string(text, length) + fraction;
 }
 
+void RemoveFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) platform::LogLine(SoundRecorder::kCannotDeleteText + path.string() + ": " + ec.message());
+}
+
 bool NameContains(const fs::path& path, const std::string& key) {
     return path.filename().string().find(key) != std::string::npos;
 }
@@ -80,6 +85,7 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
         if (!recorder_->Prepare()) {
             platform::LogLine(kCannotPrepareText + path + ": " + recorder_->ErrorText());
             recorder_.reset();
+            RemoveFile(path);  // an empty file the platform may have made
             return false;
         }
         recorder_->SetFinishedHandler(
@@ -114,6 +120,9 @@ void SoundRecorder::StopRecording() {
 void SoundRecorder::OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully) {
     if (recorder_.get() == &recorder) recorder_.reset();
     platform::LogLine(kFinishedText + std::to_string(slot_) + kFinishedFlagText + (successfully ? "True" : "False"));
+    if (successfully) return;
+    unfinished_ = true;
+    RemoveFile(recorder.Path());
 }
 
 void SoundRecorder::PlayRecording() {
@@ -151,6 +160,8 @@ std::string SoundRecorder::FindRecording(int32_t n) const {
 }
 
 std::string SoundRecorder::EncodeAsBase64(int32_t n) const {
+    if (unfinished_)
+        throw fs::filesystem_error(kUnfinishedText, GetRecordingPath(), std::make_error_code(std::errc::io_error));
     const std::string path = FindRecording(n);
     if (path.empty()) {
         throw fs::filesystem_error("cannot read the recording", path,
@@ -170,10 +181,7 @@ void SoundRecorder::DeleteRecordingsOf() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && NameContains(entry.path(), key)) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
-    }
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::DeleteAllRecordings() {
@@ -183,10 +191,7 @@ void SoundRecorder::DeleteAllRecordings() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
-    }
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::ListRecordings() {
