@@ -62,6 +62,8 @@ private:
     typename std::vector<std::shared_ptr<T>>::iterator next_;
 };
 
+constexpr std::size_t kLogBuffer = 64 * 1024;
+
 std::string_view TextOf(const std::optional<std::string>& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 // What a save may change in the records (ids, and the matches a result gets
@@ -212,13 +214,17 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
 
         auto list = std::make_shared<SpottingList>();
         list->Items().reserve(spottings.size());
-        // A line for each spotting and each result, handed to the console in
-        // one piece: line by line, the console's locking and clock would cost
-        // more than the lines themselves.
+        // A line for each spotting and each result, handed to the console a
+        // buffer at a time: line by line, the console's locking and clock
+        // would cost more than the lines themselves.
         std::string lines;
+        lines.reserve(kLogBuffer);
         const auto line = [&lines](std::string_view a, std::string_view b) {
             if (!lines.empty()) lines += '\n';
             lines.append(a).append(kSeparator).append(b);
+            if (lines.size() < kLogBuffer - 1024) return;
+            platform::LogLine(lines);
+            lines.clear();
         };
         for (auto& spotting : spottings) {
             line(TextOf(spotting->BirdKey()), TextOf(spotting->Description()));

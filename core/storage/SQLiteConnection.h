@@ -4,6 +4,7 @@
 #include "core/storage/SQLiteValue.h"
 #include "core/storage/TableMapping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -118,7 +119,14 @@ public:
     // such a row is left out and counted there instead, and the rest is read.
     template <class T>
     std::vector<std::shared_ptr<T>> QueryAll(std::size_t* unreadable = nullptr) {
-        return Query<T>(SelectFrom(RecordMapping<T>::Get()) + OrderByKey(RecordMapping<T>::Get()), {}, unreadable);
+        const auto& mapping = RecordMapping<T>::Get();
+        // Keys count from 1, so the highest is room enough for every row: the
+        // list is made once rather than grown.
+        const auto highest = ExecuteScalar("SELECT max(" + Quote(mapping.KeyColumn().name) + ") FROM " +
+                                           Quote(mapping.Table()));
+        const auto* rows = highest ? std::get_if<int64_t>(&*highest) : nullptr;
+        return Query<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, unreadable,
+                        rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
     }
 
     // The rows whose `member` equals `value`, in table order.
@@ -149,14 +157,17 @@ private:
         return " ORDER BY " + Quote(mapping.KeyColumn().name);
     }
 
+    static constexpr int64_t kMostReserved = 1 << 20;
+
     template <class T>
     std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters,
-                                          std::size_t* unreadable = nullptr) {
+                                          std::size_t* unreadable = nullptr, std::size_t expected = 0) {
         const auto& columns = RecordMapping<T>::Get().Columns();
         const int count = static_cast<int>(columns.size());
         SQLiteStatement statement = Prepare(sql);
         statement.BindAll(parameters);
         std::vector<std::shared_ptr<T>> records;
+        records.reserve(expected);
         while (statement.Step()) {
             auto record = std::make_shared<T>();
             try {

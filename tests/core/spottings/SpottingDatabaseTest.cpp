@@ -307,7 +307,8 @@ TEST_F(SpottingDatabaseTest, RowsThatCannotBeReadAreLeftOutKeptAsTheyAreAndToldO
 
         testing::internal::CaptureStderr();
         std::string loaded;
-        for (const auto& spotting : database.LoadAll()->Items())
+        const auto list = database.LoadAll();
+        for (const auto& spotting : list->Items())
             loaded += (loaded.empty() ? "" : " ") + *spotting->Description() + ":" +
                       (spotting->Result() ? std::to_string(spotting->Result()->Matches()->size()) : "-");
         auto added = SpottingOf("four", ResultOf({"wren"}));

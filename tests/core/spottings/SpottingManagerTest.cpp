@@ -147,7 +147,8 @@ TEST_F(SpottingManagerTest, TheAnswersIdIsStoredWhenItComesSoThatADeleteAfterARe
     UserSettings::Instance().SetUniqueId(kUniqueId);
     auto& restarted = SpottingManager::Instance();
     ASSERT_EQ(restarted.Spottings()->Items().size(), 1U);
-    restarted.Delete(restarted.Spottings()->Items().front());
+    const auto stored = restarted.Spottings()->Items().front();
+    restarted.Delete(stored);
     EXPECT_EQ(Request(2).Param("server"), "srv-1");
 }
 
