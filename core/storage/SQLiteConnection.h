@@ -157,6 +157,7 @@ private:
         return " ORDER BY " + Quote(mapping.KeyColumn().name);
     }
 
+    // A key written by other means could claim any number of rows.
     static constexpr int64_t kMostReserved = 1 << 20;
 
     template <class T>
