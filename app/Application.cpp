@@ -17,6 +17,7 @@
 #include "platform/ui/StoryboardError.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/NoticePresenter.h"
 #include "screens/RegisterScreens.h"
 
 #include <QApplication>
@@ -81,6 +82,8 @@ int Application::Main(int argc, char** argv) {
     window.SetRootViewController(std::move(initial));
     delegate.SetWindow(&window);
     window.Show();
+    // Gone before the window: what the layers below have to tell the user.
+    screens::NoticePresenter notices(window);
     using platform::dispatch::RunGuarded;
     // The delegate hears of each change first, then the screens that observe it.
     auto& notifications = platform::NotificationCenter::Default();

@@ -40,6 +40,11 @@ std::string LocalTimeText() {
     return std::string(text, length) + fraction;
 }
 
+void RemoveFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) platform::LogLine(SoundRecorder::kCannotDeleteText + path.string() + ": " + ec.message());
+}
+
 bool NameContains(const fs::path& path, const std::string& key) {
     return path.filename().string().find(key) != std::string::npos;
 }
@@ -83,6 +88,7 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
         if (!recorder_->Prepare()) {
             const std::string cause = recorder_->ErrorText();
             recorder_.reset();
+            RemoveFile(path);  // an empty file the platform may have made
             return Fail(Failure::Recorder, kCannotPrepareText + path, cause);
         }
         recorder_->SetFinishedHandler(
@@ -126,6 +132,9 @@ void SoundRecorder::StopRecording() {
 void SoundRecorder::OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully) {
     if (recorder_.get() == &recorder) recorder_.reset();
     platform::LogLine(kFinishedText + std::to_string(slot_) + kFinishedFlagText + (successfully ? "True" : "False"));
+    if (successfully) return;
+    unfinished_ = true;
+    RemoveFile(recorder.Path());
 }
 
 void SoundRecorder::PlayRecording() {
@@ -163,6 +172,8 @@ std::string SoundRecorder::FindRecording(int32_t n) const {
 }
 
 std::string SoundRecorder::EncodeAsBase64(int32_t n) const {
+    if (unfinished_)
+        throw fs::filesystem_error(kUnfinishedText, GetRecordingPath(), std::make_error_code(std::errc::io_error));
     const std::string path = FindRecording(n);
     if (path.empty()) {
         throw fs::filesystem_error("cannot read the recording", path,
@@ -182,7 +193,7 @@ void SoundRecorder::DeleteRecordingsOf() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && NameContains(entry.path(), key)) doomed.push_back(entry.path());
     }
-    DeleteFiles(doomed);
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::DeleteAllRecordings() {
@@ -192,7 +203,7 @@ void SoundRecorder::DeleteAllRecordings() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) doomed.push_back(entry.path());
     }
-    DeleteFiles(doomed);
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::DeleteSlotRecordingsExcept(const std::vector<fs::path>& kept) {
@@ -207,14 +218,7 @@ void SoundRecorder::DeleteSlotRecordingsExcept(const std::vector<fs::path>& kept
             name.ends_with(kFileExtension) && std::find(keep.begin(), keep.end(), path) == keep.end())
             doomed.push_back(path);
     }
-    DeleteFiles(doomed);
-}
-
-void SoundRecorder::DeleteFiles(const std::vector<fs::path>& paths) {
-    for (const auto& path : paths) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
-    }
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::ListRecordings() {

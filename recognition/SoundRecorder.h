@@ -43,6 +43,7 @@ public:
     static constexpr const char* kNothingToPlayText = "SoundRecorder: no recording to play";
     static constexpr const char* kCannotPlayText = "SoundRecorder: cannot play ";
     static constexpr const char* kCannotDeleteText = "SoundRecorder: cannot delete ";
+    static constexpr const char* kUnfinishedText = "the recording did not finish";
 
     using TimePoint = platform::dispatch::Scheduler::TimePoint;
 
@@ -67,7 +68,9 @@ public:
     std::string GetRecordingPath() const;
     // Throws std::filesystem::filesystem_error when the recordings folder is missing.
     std::string FindRecording(int32_t n) const;
-    // Throws std::filesystem::filesystem_error when there is no such recording or it cannot be read.
+    // Throws std::filesystem::filesystem_error when there is no such recording
+    // or it cannot be read, and when this slot's own recording did not finish
+    // (another file with its start number must not be sent in its place).
     std::string EncodeAsBase64(int32_t n) const;
     void DeleteRecordingsOf();
 
@@ -80,6 +83,8 @@ public:
     // The documents folder's recordings subfolder (not created here).
     static std::filesystem::path RecordingsFolder();
 
+    // A recording that did not finish (a full disk, say) is deleted: what is
+    // left of it is no recording to keep or send.
     void OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully);
 
     int32_t Slot() const { return slot_; }
@@ -98,7 +103,6 @@ private:
     std::string SlotKey() const;
     std::string SlotKey(int32_t n) const;
     static TimePoint Now();
-    static void DeleteFiles(const std::vector<std::filesystem::path>& paths);
     bool Fail(Failure failure, const std::string& logText, std::string cause);
 
     std::shared_ptr<platform::audio::AudioRecorder> recorder_;
@@ -110,6 +114,7 @@ private:
     int32_t lastRecordingSeconds_ = 0;
     Failure failure_ = Failure::None;
     std::string failureText_;
+    bool unfinished_ = false;
 };
 
 }  // namespace recognition

@@ -52,8 +52,9 @@ public:
     // Replaces the list with the stored spottings; unsaved ones drop out.
     void Reload();
     // False when the database could not store the spotting: it is then not
-    // marked saved and no request is sent (it stays in the list).
-    bool Save(const std::shared_ptr<Spotting>& spotting);
+    // marked saved and no request is sent (it stays in the list), and `why`
+    // (when given) says the cause in the user's terms.
+    bool Save(const std::shared_ptr<Spotting>& spotting, std::string* why = nullptr);
     // Deletes the recording only when it lies inside the documents folder.
     void Delete(const std::shared_ptr<Spotting>& spotting);
     // Into the list only: nothing stored, nothing sent.

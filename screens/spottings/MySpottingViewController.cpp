@@ -384,10 +384,14 @@ void MySpottingViewController::btnSaveAction(QObject*) {
     auto& state = RecognitionState::Instance();
     currentSpotting_->SetDescription(textDescription->Text());
     if (!currentSpotting_->RecordingPath()) currentSpotting_->SetRecordingPath(state.KeepRecording(sessionRecording_));
-    if (!currentSpotting_->Saved()) {
+    if (currentSpotting_->Saved()) return;
+    // The result screen offers saving again while nothing is stored.
+    std::string why;
+    if (core::SpottingManager::Instance().Save(currentSpotting_, &why))
         state.SetResultSaved(true);
-        core::SpottingManager::Instance().Save(currentSpotting_);
-    }
+    else
+        platform::dispatch::FireAndForget(
+            ShowAlert(kNotSavedTitle, kNotSavedMessage + why, {RecognitionState::kReportAcceptedText}));
 }
 
 void MySpottingViewController::btnShowResultAction(QObject*) { core::Logger::Log(kShowResultLog); }

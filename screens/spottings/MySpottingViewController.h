@@ -85,6 +85,11 @@ public:
     // background would keep a recording or a bird's song playing.
     static constexpr const char* kObservedNotification = platform::NotificationCenter::kApplicationDidEnterBackground;
 
+    // Told when the store could not save the spotting, with the cause after
+    // the message.
+    static constexpr const char* kNotSavedTitle = "Spotting not saved";
+    static constexpr const char* kNotSavedMessage = "The spotting could not be saved. ";
+
     static constexpr const char* kBackLog = "Spotting: back";
     static constexpr const char* kChooseBirdLog = "Spotting: choose another bird";
     static constexpr const char* kBirdPageLog = "Spotting: bird page";

@@ -439,6 +439,27 @@ TEST_F(RecordingSessionTest, ARecordingThatCannotBeReadStopsTheSession) {
     EXPECT_EQ(session->TickSeconds(), ticks);
 }
 
+// On a full disk the slots stop without finishing their recordings: nothing
+// of them is sent (not an earlier session's file either) and nothing is left.
+TEST_F(RecordingSessionTest, RecordingsThatDidNotFinishAreNeitherSentNorLeftBehind) {
+    const fs::path folder = recognition::SoundRecorder::RecordingsFolder();
+    fs::create_directories(folder);
+    std::ofstream(folder / "Slot0-Start1_20000101-000000-000.m4a") << "an earlier session's";
+    devices->FillDisk();
+    session->RecordAction();
+
+    testing::internal::CaptureStderr();
+    Advance(12s);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(service.RequestCount(), 0u);
+    EXPECT_FALSE(session->IsRecording());
+    EXPECT_TRUE(AllSlotsStopped());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Slot0-Start1_20000101-000000-000.m4a"});
+}
+
 // The screen goes while a request is under way: its answer reaches nothing.
 TEST_F(RecordingSessionTest, ClosingStopsEverythingAndDropsTheAnswersUnderWay) {
     service.SetAnswer("POST", kIdentifyPath, {200, kPositive, "application/json", 300ms});

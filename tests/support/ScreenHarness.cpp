@@ -9,6 +9,7 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/StringHolder.h"
+#include "core/support/UserNotices.h"
 #include "core/web/NetworkStatusMonitor.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"
+#include "screens/NoticePresenter.h"
 #include "screens/RegisterScreens.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/recording/SoundRecordViewController.h"
@@ -77,6 +79,7 @@ void ResetSingletons() {
     core::StringHolder::ResetForTest();
     core::UserSettings::ResetForTest();
     core::SettingsStore::ResetForTest();
+    core::UserNotices::ResetForTest();
     screens::SoundRecordViewController::ResetClassWideForTest();
 }
 
@@ -129,6 +132,7 @@ ScreenHarness::ScreenHarness(const std::function<void(platform::LaunchOptions&)>
 
 ScreenHarness::~ScreenHarness() {
     alertWatcher_.reset();
+    notices_.reset();
     window_.reset();
     RunPending();  // what the screens' departure posted runs while the services still exist
     storyboard_.reset();
@@ -141,11 +145,13 @@ void ScreenHarness::ShowScene(const std::string& identifier) {
 }
 
 void ScreenHarness::Show(std::shared_ptr<ui::ViewController> root) {
+    notices_.reset();
     window_.reset();
     RunPending();
     window_ = std::make_unique<ui::Window>();
     window_->SetRootViewController(std::move(root));
     window_->Show();
+    notices_ = std::make_unique<screens::NoticePresenter>(*window_);
     RunPending();
 }
 

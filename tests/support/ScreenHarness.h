@@ -22,6 +22,10 @@
 class QAbstractButton;
 class QWidget;
 
+namespace screens {
+class NoticePresenter;
+}
+
 namespace platform::ui {
 class PickerView;
 class Storyboard;
@@ -174,6 +178,7 @@ private:
     std::deque<int> answers_;
     std::vector<Alert> answered_;
     std::unique_ptr<platform::ui::Window> window_;
+    std::unique_ptr<screens::NoticePresenter> notices_;  // as the app has, with the window
 };
 
 }  // namespace testing_support

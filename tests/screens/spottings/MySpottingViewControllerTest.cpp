@@ -350,6 +350,33 @@ TEST_F(MySpottingTest, SaveStoresOnlyASpottingMarkedNotSavedAndEndingAnEditMarks
     EXPECT_EQ(TopScreen(), screen) << "the screen stays open";
 }
 
+TEST_F(MySpottingTest, ASaveThatFailsSaysSoAndWhyAndCanBeTriedAgain) {
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit"}, std::string("At the pond"));
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    auto& database = *core::SpottingDatabase::Instance().Connection();
+    database.Execute("PRAGMA query_only = ON");  // as a read-only file
+
+    AnswerNextAlert(0);
+    testing::internal::CaptureStderr();
+    Tap("btnSave");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WaitUntil([&] { return !AnsweredAlerts().empty(); }));
+    EXPECT_EQ(AnsweredAlerts().front().texts,
+              (std::vector<std::string>{MySpottingViewController::kNotSavedTitle,
+                                        std::string(MySpottingViewController::kNotSavedMessage) +
+                                            core::SpottingDatabase::kReadOnlyReason}));
+    EXPECT_FALSE(spotting->Saved());
+    EXPECT_FALSE(RecognitionState::Instance().ResultSaved()) << "the result screen still offers saving";
+
+    database.Execute("PRAGMA query_only = OFF");
+    Tap("btnSave");
+    EXPECT_TRUE(spotting->Saved());
+    EXPECT_NE(Stored(spotting->Id()), nullptr);
+    EXPECT_EQ(AnsweredAlerts().size(), 1u);
+}
+
 TEST_F(MySpottingTest, EditingRaisesTheDescriptionAboveTheKeyboardAreaAndEndingReturnsIt) {
     auto* screen = Open(MakeSpotting("blue_tit"));
     ASSERT_NE(screen, nullptr);
