@@ -93,7 +93,7 @@ bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting, std::strin
     return true;
 }
 
-void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
+void SpottingManager::Delete(std::shared_ptr<Spotting> spotting) {
     if (!spotting) return;
     // The path comes from the database, a file like any other: only a file in
     // the documents folder, where the app keeps its recordings, is deleted.
@@ -105,7 +105,7 @@ void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
     }
     SpottingDatabase::Instance().Delete(*spotting);
     spottings_->Remove(spotting);
-    SendDeleteRequestAsync(spotting).Detach();
+    SendDeleteRequestAsync(std::move(spotting)).Detach();
 }
 
 void SpottingManager::AddToList(std::shared_ptr<Spotting> spotting) { spottings_->Add(std::move(spotting)); }

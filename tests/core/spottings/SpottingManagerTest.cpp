@@ -225,8 +225,10 @@ TEST_F(SpottingManagerTest, DeletingRemovesFileRowsAndEntryAndTellsTheService) {
     manager.Save(other);
     Request(2);
     ASSERT_TRUE(Handled([&] { return spotting->Uploaded(); }));
+    ASSERT_EQ(manager.Spottings()->Items().front(), spotting);
 
-    manager.Delete(spotting);
+    // The list's own element, as a list screen passes it: it outlives its removal.
+    manager.Delete(manager.Spottings()->Items().front());
 
     EXPECT_FALSE(fs::exists(recording));
     EXPECT_EQ(StoredRows(""), 1);
