@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/dispatch/Wait.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/HttpClient.h"
 #include "recognition/RecognitionState.h"
 
 #include "tests/support/QuietConsole.h"
@@ -168,7 +168,7 @@ void BM_ConcurrentPosts(benchmark::State& state) {
         return SettledThreadCount() - before;
     }();
     const int baseline = SettledThreadCount();
-    platform::net::CurlHttpClient client;
+    const auto client = platform::net::HttpClient::CreateDefault();
     const int clientThreads = SettledThreadCount() - baseline;
 
     int peakThreads = 0;
@@ -190,7 +190,7 @@ void BM_ConcurrentPosts(benchmark::State& state) {
             request.headers = {{"Content-Type", "application/json"}};
             request.body = std::string(kBodySize, 'A');
             request.timeout = std::chrono::seconds(60);
-            inFlight.push_back(client.Send(std::move(request)));
+            inFlight.push_back(client->Send(std::move(request)));
         }
         for (auto& task : inFlight) {
             try {

@@ -3,8 +3,8 @@
 // as the share of one core the process uses meanwhile, and how long a full
 // buffer waits before its handler runs. Beside it, the same capture pipeline
 // into a bare sink that drops what it gets: the difference is the queue's own cost.
-#include "platform/audio/GStreamer.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/gstreamer/GStreamer.h"
+#include "platform/audio/AudioDevices.h"
 #include "recognition/AudioSampleRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-using platform::audio::GstAudioDevices;
+using platform::audio::AudioDevices;
 using platform::audio::InputQueue;
 using platform::audio::Microphone;
 using recognition::AudioSampleRecorder;
@@ -45,13 +45,13 @@ double CpuShare(Run run) {
 }
 
 void InputQueue44k(benchmark::State& state) {
-    GstAudioDevices devices(Microphone::Tone(), GstAudioDevices::Output::Silent);
+    const auto devices = AudioDevices::Load(Microphone::Tone(), AudioDevices::Output::Silent);
     AudioSampleRecorder shape;  // the format only
     double share = 0;
     std::mutex mutex;
     std::vector<double> latencies;  // microseconds
     for (auto _ : state) {
-        auto queue = devices.CreateInputQueue(shape.Format());
+        auto queue = devices->CreateInputQueue(shape.Format());
         for (int i = 0; i < AudioSampleRecorder::kBufferCount; ++i)
             queue->EnqueueBuffer(queue->AllocateBuffer(AudioSampleRecorder::kBufferBytes));
         queue->SetInputHandler([&](InputQueue& from, InputQueue::Buffer& buffer) {

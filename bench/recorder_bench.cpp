@@ -3,7 +3,6 @@
 // each 12-second clip.
 #include "platform/Files.h"
 #include "platform/Platform.h"
-#include "platform/audio/GstAudioDevices.h"
 #include "recognition/SoundRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +17,6 @@
 
 namespace fs = std::filesystem;
 using platform::audio::AudioDevices;
-using platform::audio::GstAudioDevices;
 using platform::audio::Microphone;
 using recognition::SoundRecorder;
 
@@ -38,7 +36,7 @@ void ThreeSlotsRecording(benchmark::State& state) {
     const fs::path documents = fs::temp_directory_path() / ("sivarond-recorder-bench-" + std::to_string(::getpid()));
     fs::create_directories(documents);
     platform::Files::OverrideDocumentsFolder(documents);
-    platform::Platform::Instance().Install<AudioDevices>(std::make_shared<GstAudioDevices>(Microphone::Tone()));
+    platform::Platform::Instance().Install<AudioDevices>(AudioDevices::Load(Microphone::Tone(), AudioDevices::Output::Default));
 
     double cpuShare = 0;
     double clipBytes = 0;

@@ -5,7 +5,6 @@
 #include "core/results/RecognitionMatch.h"
 #include "core/results/RecognitionResult.h"
 #include "core/spottings/SpottingDatabase.h"
-#include "core/storage/SQLiteLibrary.h"
 #include "platform/Files.h"
 
 #include "support/QuietConsole.h"
@@ -89,70 +88,39 @@ void BM_LoadAll(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);
 
-// SQLite's functions taken straight from the loaded library: the app's calls go
-// through forwarders, and the bare read is to pay nothing of ours.
-struct BareSQLite {
-    template <class Signature>
-    static Signature* Get(const char* name) {
-        auto* function = reinterpret_cast<Signature*>(core::SQLiteLibrary::Function(name));
-        if (!function) throw std::runtime_error(std::string("no ") + name);
-        return function;
-    }
-#define SIVAROND_BARE(name) decltype(&sqlite3_##name) name = Get<decltype(sqlite3_##name)>("sqlite3_" #name)
-    SIVAROND_BARE(open_v2);
-    SIVAROND_BARE(close);
-    SIVAROND_BARE(errmsg);
-    SIVAROND_BARE(prepare_v2);
-    SIVAROND_BARE(step);
-    SIVAROND_BARE(finalize);
-    SIVAROND_BARE(column_count);
-    SIVAROND_BARE(column_type);
-    SIVAROND_BARE(column_int64);
-    SIVAROND_BARE(column_double);
-    SIVAROND_BARE(column_text);
-    SIVAROND_BARE(column_bytes);
-#undef SIVAROND_BARE
-};
-
-const BareSQLite& Bare() {
-    static const BareSQLite bare;
-    return bare;
-}
-
 // Without SQLite's lock around every call, as the app's connection is opened:
 // the lock is a choice of ours, not part of SQLite's speed.
 sqlite3* OpenFilledReadOnly() {
     sqlite3* db = nullptr;
-    Bare().open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db,
-                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db,
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     return db;
 }
 
 // Every row of every table of the database, each column read as what it holds,
 // with nothing made of it: SQLite's own speed over the rows LoadAll reads.
 std::uint64_t BareStep(sqlite3* db) {
-    const BareSQLite& sql = Bare();
     std::vector<std::string> tables;
     std::uint64_t folded = 0;
     const auto each = [&](const std::string& text, auto&& row) {
         sqlite3_stmt* statement = nullptr;
-        if (sql.prepare_v2(db, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sql.errmsg(db));
-        while (sql.step(statement) == SQLITE_ROW) row(statement);
-        sql.finalize(statement);
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+        sqlite3_finalize(statement);
     };
     each("SELECT name FROM sqlite_master WHERE type = 'table'", [&](sqlite3_stmt* s) {
-        tables.emplace_back(reinterpret_cast<const char*>(sql.column_text(s, 0)));
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     });
     for (const std::string& table : tables) {
         each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* s) {
-            for (int c = 0, n = sql.column_count(s); c < n; ++c) {
-                switch (sql.column_type(s, c)) {
-                    case SQLITE_INTEGER: folded += static_cast<std::uint64_t>(sql.column_int64(s, c)); break;
-                    case SQLITE_FLOAT: folded += static_cast<std::uint64_t>(sql.column_double(s, c)); break;
+            for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+                switch (sqlite3_column_type(s, c)) {
+                    case SQLITE_INTEGER: folded += static_cast<std::uint64_t>(sqlite3_column_int64(s, c)); break;
+                    case SQLITE_FLOAT: folded += static_cast<std::uint64_t>(sqlite3_column_double(s, c)); break;
                     case SQLITE_TEXT: {
-                        const auto* text = sql.column_text(s, c);
-                        folded += static_cast<std::uint64_t>(sql.column_bytes(s, c)) + (text ? text[0] : 0);
+                        const auto* text = sqlite3_column_text(s, c);
+                        folded += static_cast<std::uint64_t>(sqlite3_column_bytes(s, c)) + (text ? text[0] : 0);
                         break;
                     }
                     default: break;
@@ -166,7 +134,7 @@ std::uint64_t BareStep(sqlite3* db) {
 void BM_BareStep(benchmark::State& state) {
     sqlite3* db = OpenFilledReadOnly();
     for (auto _ : state) benchmark::DoNotOptimize(BareStep(db));
-    Bare().close(db);
+    sqlite3_close(db);
 }
 BENCHMARK(BM_BareStep)->Unit(benchmark::kMillisecond);
 
@@ -204,7 +172,7 @@ void BM_LoadAllAgainstBareStep(benchmark::State& state) {
         bares.push_back(read - loaded);
         state.SetIterationTime(loads.back());
     }
-    Bare().close(db);
+    sqlite3_close(db);
     state.counters["bare_ms"] = Median(bares) * 1e3;
     state.counters["load_ms"] = Median(loads) * 1e3;
     state.counters["ratio"] = Median(loads) / Median(bares);

@@ -58,6 +58,11 @@ fs::path Files::ResourcesFolder() {
 
 fs::path Files::Resource(const std::string& relative) { return ResourcesFolder() / relative; }
 
+fs::path Files::ModulesFolder() {
+    if (auto option = LaunchOptions::Current().modules) return fs::path(*option);
+    return ProgramFolder();
+}
+
 fs::path Files::ConfigFolder() { return Ensure(XdgFolder("XDG_CONFIG_HOME", ".config") / "sivarond"); }
 
 fs::path Files::CachesFolder() {

@@ -7,11 +7,13 @@ namespace platform {
 
 // The app's two folders. Documents: --documents, else $XDG_DATA_HOME/sivarond
 // (~/.local/share/sivarond). Resources: --resources, else `resources` beside the program.
+// Back-end modules: --modules, else beside the program.
 class Files {
 public:
     static std::filesystem::path DocumentsFolder();  // created when missing
     static std::filesystem::path ResourcesFolder();
     static std::filesystem::path Resource(const std::string& relative);
+    static std::filesystem::path ModulesFolder();
 
     // Per-user configuration folder outside the documents folder (device data).
     static std::filesystem::path ConfigFolder();  // created when missing

@@ -23,6 +23,7 @@ LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& args) {
         std::optional<std::string> LaunchOptions::*field;
     } valued[] = {
         {"--documents", &LaunchOptions::documents},   {"--resources", &LaunchOptions::resources},
+        {"--modules", &LaunchOptions::modules},
         {"--microphone", &LaunchOptions::microphone}, {"--position", &LaunchOptions::position},
         {"--service", &LaunchOptions::service},
     };
@@ -76,6 +77,7 @@ std::string LaunchOptions::Usage() {
     return "Usage: sivarond [options]\n"
            "  --documents DIR     documents folder (settings, spottings, recordings)\n"
            "  --resources DIR     resources folder (default: resources beside the program)\n"
+           "  --modules DIR       folder of the sound and network modules (default: beside the program)\n"
            "  --microphone SRC    default (capture device), tone (test tone) or an audio file\n"
            "  --position SRC      default (system position service), none, or an NMEA file to replay\n"
            "  --service URL       base address of the recognition service\n"

@@ -10,6 +10,7 @@ namespace platform {
 struct LaunchOptions {
     std::optional<std::string> documents;   // --documents DIR
     std::optional<std::string> resources;   // --resources DIR
+    std::optional<std::string> modules;     // --modules DIR (back-end modules)
     std::optional<std::string> microphone;  // --microphone default|tone|FILE
     std::optional<std::string> position;    // --position default|none|FILE.nmea
     std::optional<std::string> service;     // --service URL (recognition service base address)

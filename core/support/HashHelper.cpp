@@ -1,29 +1,13 @@
 #include "core/support/HashHelper.h"
 
 #include "platform/Bundle.h"
+#include "platform/Encoding.h"
 #include "platform/Log.h"
 #include "platform/Platform.h"
 
-#include <openssl/evp.h>
-
-#include <stdexcept>
-
 namespace core {
 
-std::string HashHelper::Md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 is not available");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0x0f];
-    }
-    return hex;
-}
+std::string HashHelper::Md5Hex(std::string_view text) { return platform::Encoding::Md5Hex(text); }
 
 std::string HashHelper::ShortHash(std::string_view text) {
     const auto key = platform::Platform::Instance().Get<platform::Bundle>()->Text(kSigningKeySetting);

@@ -4,6 +4,7 @@
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioRecorderSettings.h"
 #include "platform/audio/InputQueue.h"
+#include "platform/audio/Microphone.h"
 
 #include <memory>
 #include <string>
@@ -14,6 +15,11 @@ namespace platform::audio {
 // see Microphone). Reached through Platform::Get<AudioDevices>().
 class AudioDevices {
 public:
+    enum class Output {
+        Default,  // the desktop's audio output
+        Silent,   // plays in real time into nothing (tests, machines without sound)
+    };
+
     virtual ~AudioDevices() = default;
 
     // None, with the reason in `error`, when the settings or the microphone
@@ -27,8 +33,12 @@ public:
     // or the microphone cannot be used.
     virtual std::unique_ptr<InputQueue> CreateInputQueue(const StreamFormat& format) = 0;
 
-    // GStreamer devices; the microphone comes from the --microphone launch option.
+    // GStreamer devices from the sound module; the microphone comes from the
+    // --microphone launch option.
     static std::shared_ptr<AudioDevices> CreateDefault();
+    // The same with this microphone and output. Without the module, devices
+    // whose every recorder, player and queue fails with the missing message.
+    static std::shared_ptr<AudioDevices> Load(const Microphone& microphone, Output output);
 };
 
 }  // namespace platform::audio

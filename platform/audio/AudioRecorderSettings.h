@@ -21,6 +21,20 @@ struct AudioRecorderSettings {
     int bitDepth = 16;
     bool bigEndian = false;
     bool isFloat = false;
+
+    // The AAC bit rate (bit/s): about 28 kbit/s per channel at high quality, so
+    // a 12-second mono clip stays near 40 KB.
+    int AacBitrate() const {
+        int perChannel = 28000;
+        switch (quality) {
+            case Quality::Min: perChannel = 16000; break;
+            case Quality::Low: perChannel = 20000; break;
+            case Quality::Medium: perChannel = 24000; break;
+            case Quality::High: perChannel = 28000; break;
+            case Quality::Max: perChannel = 32000; break;
+        }
+        return perChannel * channels;
+    }
 };
 
 }  // namespace platform::audio

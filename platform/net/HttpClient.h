@@ -12,7 +12,11 @@ namespace platform::net {
 // Sends HTTP requests without a thread per request.
 class HttpClient {
 public:
-    static std::shared_ptr<HttpClient> CreateDefault();  // the libcurl client
+    static constexpr long kMaxRedirects = 10;
+
+    // The libcurl client of the network module. Without the module, a client
+    // whose every request fails with the missing message.
+    static std::shared_ptr<HttpClient> CreateDefault();
     virtual ~HttpClient() = default;
 
     // Completes on the worker pool. Any status is a response; a bad URL, a

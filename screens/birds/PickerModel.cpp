@@ -11,27 +11,26 @@ PickerModel::PickerModel(std::vector<std::string> items) : items_(std::move(item
 
 PickerModel::Subscription PickerModel::AddValueChanged(Handler handler) {
     const Subscription id = nextSubscription_++;
-    auto current = listeners_.load();
-    std::shared_ptr<const Listeners> next;
-    do {
-        auto grown = std::make_shared<Listeners>(*current);
-        grown->push_back({id, handler});
-        next = std::move(grown);
-    } while (!listeners_.compare_exchange_weak(current, next));
+    const std::lock_guard lock(listenersMutex_);
+    auto grown = std::make_shared<Listeners>(*listeners_);
+    grown->push_back({id, std::move(handler)});
+    listeners_ = std::move(grown);
     return id;
 }
 
 void PickerModel::RemoveValueChanged(Subscription subscription) {
-    auto current = listeners_.load();
-    std::shared_ptr<const Listeners> next;
-    do {
-        auto shrunk = std::make_shared<Listeners>(*current);
-        std::erase_if(*shrunk, [&](const Listener& listener) { return listener.id == subscription; });
-        next = std::move(shrunk);
-    } while (!listeners_.compare_exchange_weak(current, next));
+    const std::lock_guard lock(listenersMutex_);
+    auto shrunk = std::make_shared<Listeners>(*listeners_);
+    std::erase_if(*shrunk, [&](const Listener& listener) { return listener.id == subscription; });
+    listeners_ = std::move(shrunk);
 }
 
-bool PickerModel::HasValueChangedHandlers() const { return !listeners_.load()->empty(); }
+bool PickerModel::HasValueChangedHandlers() const { return !CurrentListeners()->empty(); }
+
+std::shared_ptr<const PickerModel::Listeners> PickerModel::CurrentListeners() const {
+    const std::lock_guard lock(listenersMutex_);
+    return listeners_;
+}
 
 int PickerModel::GetComponentCount(platform::ui::PickerView&) { return 1; }
 
@@ -56,7 +55,7 @@ std::unique_ptr<QWidget> PickerModel::GetView(platform::ui::PickerView& picker, 
 }
 
 void PickerModel::Selected(platform::ui::PickerView&, int row, int) {
-    const auto listeners = listeners_.load();
+    const auto listeners = CurrentListeners();
     if (listeners->empty()) return;
     const PickerChangedEventArgs args{items_.at(static_cast<std::size_t>(row))};
     for (const auto& listener : *listeners) listener.handler(*this, args);

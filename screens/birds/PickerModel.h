@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ public:
     explicit PickerModel(std::vector<std::string> items);
 
     // Subscribing and unsubscribing are safe from any thread at once: each
-    // swaps in a new list of handlers with a compare-and-swap, and a pick
-    // calls the list it found.
+    // swaps in a new list of handlers under a lock, and a pick calls the list
+    // it found without holding the lock.
     Subscription AddValueChanged(Handler handler);
     void RemoveValueChanged(Subscription subscription);
     bool HasValueChangedHandlers() const;
@@ -59,10 +60,15 @@ private:
     };
     using Listeners = std::vector<Listener>;
 
+    std::shared_ptr<const Listeners> CurrentListeners() const;
+
     std::vector<std::string> items_;
     std::string selectedText_;
     int32_t selectedIndex_ = 0;
-    std::atomic<std::shared_ptr<const Listeners>> listeners_{std::make_shared<const Listeners>()};
+    // A plain mutex rather than std::atomic<std::shared_ptr>, whose inner
+    // spin lock ThreadSanitizer cannot see.
+    mutable std::mutex listenersMutex_;
+    std::shared_ptr<const Listeners> listeners_ = std::make_shared<const Listeners>();
     std::atomic<Subscription> nextSubscription_{1};
 };
 

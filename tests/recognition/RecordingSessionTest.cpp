@@ -9,7 +9,7 @@
 #include "core/support/Base64.h"
 #include "platform/Bundle.h"
 #include "platform/Platform.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/dispatch/VirtualScheduler.h"
@@ -556,8 +556,8 @@ TEST_F(RecordingSessionTest, SettingsOfTheTwoScreens) {
 // One short session on the real recorder and the virtual microphone (a test
 // tone), virtual time for the timers and a little real time for the sound.
 TEST_F(RecordingSessionTest, RealRecorderSmokeTest) {
-    platform::Platform::Instance().Install<platform::audio::AudioDevices>(std::make_shared<platform::audio::GstAudioDevices>(
-        platform::audio::Microphone::Tone(), platform::audio::GstAudioDevices::Output::Silent));
+    platform::Platform::Instance().Install<platform::audio::AudioDevices>(platform::audio::AudioDevices::Load(
+        platform::audio::Microphone::Tone(), platform::audio::AudioDevices::Output::Silent));
     service.SetAnswer("POST", kIdentifyPath, {200, kPositive});
     session->RecordAction();
     ASSERT_TRUE(session->IsRecording());

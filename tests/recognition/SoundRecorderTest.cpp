@@ -3,7 +3,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/dispatch/VirtualScheduler.h"
 #include "support/AudioFiles.h"
 #include "support/FakeRecorderDevices.h"
@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using platform::Platform;
 using platform::audio::AudioDevices;
 using platform::audio::AudioSession;
-using platform::audio::GstAudioDevices;
+
 using platform::audio::Microphone;
 using platform::dispatch::Scheduler;
 using platform::dispatch::VirtualScheduler;
@@ -54,7 +54,7 @@ protected:
 
     void UseMicrophone(Microphone microphone) {
         Platform::Instance().Install<AudioDevices>(
-            std::make_shared<GstAudioDevices>(std::move(microphone), GstAudioDevices::Output::Silent));
+            AudioDevices::Load(std::move(microphone), AudioDevices::Output::Silent));
     }
     // A file left in the recordings folder (by an earlier session, another slot, ...).
     fs::path Leave(const std::string& name, const std::string& content = "old") {

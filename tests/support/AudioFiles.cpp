@@ -1,6 +1,6 @@
 #include "support/AudioFiles.h"
 
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 
 #include <gst/pbutils/pbutils.h>
 

@@ -92,12 +92,12 @@ int FakeInputQueue::Stopped() const {
 
 std::shared_ptr<platform::audio::AudioRecorder> FakeInputDevices::CreateRecorder(
     const std::string& path, const platform::audio::AudioRecorderSettings& settings, std::string& error) {
-    return real_.CreateRecorder(path, settings, error);
+    return real_->CreateRecorder(path, settings, error);
 }
 
 std::shared_ptr<platform::audio::AudioPlayer> FakeInputDevices::CreatePlayer(const std::string& path,
                                                                             std::string& error) {
-    return real_.CreatePlayer(path, error);
+    return real_->CreatePlayer(path, error);
 }
 
 std::unique_ptr<platform::audio::InputQueue> FakeInputDevices::CreateInputQueue(

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/audio/AudioDevices.h"
-#include "platform/audio/GstAudioDevices.h"
 #include "platform/audio/InputQueue.h"
 
 #include <cstdint>
@@ -64,8 +63,8 @@ public:
     int QueuesMade() const { return made_; }
 
 private:
-    platform::audio::GstAudioDevices real_{platform::audio::Microphone::Tone(),
-                                           platform::audio::GstAudioDevices::Output::Silent};
+    std::shared_ptr<platform::audio::AudioDevices> real_ = platform::audio::AudioDevices::Load(
+        platform::audio::Microphone::Tone(), platform::audio::AudioDevices::Output::Silent);
     FakeInputQueue* last_ = nullptr;
     int made_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "support/FakePlayerDevices.h"
 
 #include "platform/Platform.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/Microphone.h"
 #include "platform/dispatch/MainThread.h"
 
@@ -54,8 +54,8 @@ std::shared_ptr<FakePlayerDevices> FakePlayerDevices::Install() {
 std::shared_ptr<audio::AudioDevices> FakePlayerDevices::Recorders() {
     std::lock_guard lock(mutex_);
     if (!recorders_)
-        recorders_ = std::make_shared<audio::GstAudioDevices>(audio::Microphone::Tone(),
-                                                              audio::GstAudioDevices::Output::Silent);
+        recorders_ = audio::AudioDevices::Load(audio::Microphone::Tone(),
+                                                              audio::AudioDevices::Output::Silent);
     return recorders_;
 }
 

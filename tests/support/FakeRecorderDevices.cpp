@@ -1,7 +1,7 @@
 #include "support/FakeRecorderDevices.h"
 
 #include "platform/Platform.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/Microphone.h"
 #include "support/FakeRecorder.h"
 
@@ -29,7 +29,7 @@ std::shared_ptr<audio::AudioRecorder> FakeRecorderDevices::CreateRecorder(const 
 std::shared_ptr<audio::AudioPlayer> FakeRecorderDevices::CreatePlayer(const std::string& path, std::string& error) {
     std::lock_guard lock(mutex_);
     if (!players_)
-        players_ = std::make_shared<audio::GstAudioDevices>(audio::Microphone::Tone(), audio::GstAudioDevices::Output::Silent);
+        players_ = audio::AudioDevices::Load(audio::Microphone::Tone(), audio::AudioDevices::Output::Silent);
     return players_->CreatePlayer(path, error);
 }
 

@@ -1,8 +1,8 @@
 #include "support/SongClip.h"
 
 #include "platform/audio/AudioRecorderSettings.h"
-#include "platform/audio/GStreamer.h"
-#include "platform/audio/GstAudioRecorder.h"
+#include "platform/audio/gstreamer/GStreamer.h"
+#include "platform/audio/gstreamer/GstAudioRecorder.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -107,7 +107,7 @@ std::string SongClip::Aac(const std::vector<int16_t>& samples) {
                       ("song-clip-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(pipeline)) + ".m4a");
     SetProperty(pipeline, "file", "location", path.c_str());
     GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder");
-    g_object_set(encoder, "bitrate", platform::audio::GstAudioRecorder::AacBitrate(settings), nullptr);
+    g_object_set(encoder, "bitrate", settings.AacBitrate(), nullptr);
     gst_object_unref(encoder);
 
     GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");

@@ -1,6 +1,6 @@
 #include "AudioDecoder.h"
 
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 
 #include <gio/gio.h>
 #include <gst/app/gstappsink.h>

@@ -10,7 +10,7 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
-#include "platform/audio/GstAudioRecorder.h"
+#include "platform/audio/AudioDevices.h"
 #include "recognition/SoundRecorder.h"
 
 #include <chrono>
@@ -69,14 +69,14 @@ int main(int argc, char** argv) {
         settings.channels = recognition::SoundRecorder::kChannels;
         settings.quality = platform::audio::AudioRecorderSettings::Quality::High;
 
-        std::vector<std::shared_ptr<platform::audio::GstAudioRecorder>> recorders;
+        std::vector<std::shared_ptr<platform::audio::AudioRecorder>> recorders;
         for (const auto& reference : library.References()) {
             const auto& bird = *core::BirdDatabase::Instance().GetBird(reference.key);
             const auto song = platform::Files::Resource(*bird.Sounds()->front().FileName);
             std::string error;
-            auto recorder = platform::audio::GstAudioRecorder::Create(
-                (folder / (reference.key + ".m4a")).string(), settings,
-                platform::audio::Microphone::FromFile(song.string()), error);
+            const auto devices = platform::audio::AudioDevices::Load(platform::audio::Microphone::FromFile(song.string()),
+                                                                     platform::audio::AudioDevices::Output::Silent);
+            auto recorder = devices->CreateRecorder((folder / (reference.key + ".m4a")).string(), settings, error);
             if (!recorder || !recorder->Prepare()) throw std::runtime_error("cannot record " + reference.key + ": " + error);
             recorders.push_back(std::move(recorder));
         }

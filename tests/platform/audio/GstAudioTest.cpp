@@ -1,5 +1,5 @@
 #include "platform/audio/AudioRecorderSettings.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/dispatch/MainThread.h"
 #include "support/AudioFiles.h"
 
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using platform::audio::AudioPlayer;
 using platform::audio::AudioRecorder;
 using platform::audio::AudioRecorderSettings;
-using platform::audio::GstAudioDevices;
+using platform::audio::AudioDevices;
 using platform::audio::Microphone;
 using platform::dispatch::MainThread;
 
@@ -53,7 +53,7 @@ protected:
     }
 
     fs::path folder;
-    GstAudioDevices toneDevices{Microphone::Tone(), GstAudioDevices::Output::Silent};
+    const std::shared_ptr<AudioDevices> toneDevices = AudioDevices::Load(Microphone::Tone(), AudioDevices::Output::Silent);
 };
 
 TEST_F(GstAudioTest, RecordsAFinishedFileInTheAskedFormat) {
@@ -73,7 +73,7 @@ TEST_F(GstAudioTest, RecordsAFinishedFileInTheAskedFormat) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
-        auto recorder = toneDevices.CreateRecorder(File(c.name), c.settings, error);
+        auto recorder = toneDevices->CreateRecorder(File(c.name), c.settings, error);
         ASSERT_TRUE(recorder) << error;
         EXPECT_EQ(RecordFor(*recorder, 800ms), std::vector<bool>{true});
 
@@ -95,7 +95,7 @@ TEST_F(GstAudioTest, RecorderDroppedWhileRecordingStillLeavesAPlayableFile) {
     std::string error;
     const std::string path = File("dropped.m4a");
     {
-        auto recorder = toneDevices.CreateRecorder(path, {}, error);
+        auto recorder = toneDevices->CreateRecorder(path, {}, error);
         ASSERT_TRUE(recorder && recorder->Prepare() && recorder->Record());
         std::this_thread::sleep_for(400ms);
     }
@@ -107,9 +107,9 @@ TEST_F(GstAudioTest, RecorderDroppedWhileRecordingStillLeavesAPlayableFile) {
 TEST_F(GstAudioTest, FileMicrophoneLoopsTheFileInRealTime) {
     const std::string song = File("song.ogg");
     AudioFiles::WriteOggTone(song, 300ms);
-    GstAudioDevices devices{Microphone::FromFile(song), GstAudioDevices::Output::Silent};
+    const std::shared_ptr<AudioDevices> devices = AudioDevices::Load(Microphone::FromFile(song), AudioDevices::Output::Silent);
     std::string error;
-    auto recorder = devices.CreateRecorder(File("from-file.m4a"), {}, error);
+    auto recorder = devices->CreateRecorder(File("from-file.m4a"), {}, error);
     ASSERT_TRUE(recorder) << error;
     EXPECT_EQ(RecordFor(*recorder, 1200ms), std::vector<bool>{true});
     const auto info = AudioFiles::Inspect(File("from-file.m4a"));
@@ -138,9 +138,9 @@ TEST_F(GstAudioTest, UnusableSettingsOrMicrophoneAreRefusedAtCreation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GstAudioDevices devices{c.microphone, GstAudioDevices::Output::Silent};
+        const std::shared_ptr<AudioDevices> devices = AudioDevices::Load(c.microphone, AudioDevices::Output::Silent);
         std::string error;
-        EXPECT_FALSE(devices.CreateRecorder(File("refused.m4a"), c.settings, error));
+        EXPECT_FALSE(devices->CreateRecorder(File("refused.m4a"), c.settings, error));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(error.ends_with(": ")) << "the reason is missing: " << error;
         EXPECT_FALSE(fs::exists(File("refused.m4a")));
@@ -149,7 +149,7 @@ TEST_F(GstAudioTest, UnusableSettingsOrMicrophoneAreRefusedAtCreation) {
 
 TEST_F(GstAudioTest, PrepareFailsWhenTheFileCannotBeWritten) {
     std::string error;
-    auto recorder = toneDevices.CreateRecorder(File("no-such-folder/clip.m4a"), {}, error);
+    auto recorder = toneDevices->CreateRecorder(File("no-such-folder/clip.m4a"), {}, error);
     ASSERT_TRUE(recorder) << error;
     EXPECT_FALSE(recorder->Prepare());
     EXPECT_FALSE(recorder->ErrorText().empty());
@@ -161,7 +161,7 @@ TEST_F(GstAudioTest, PlayerPlaysToTheEndAndReportsOnTheMainThread) {
     const std::string song = File("song.ogg");
     AudioFiles::WriteOggTone(song, 300ms);
     std::string error;
-    auto player = toneDevices.CreatePlayer(song, error);
+    auto player = toneDevices->CreatePlayer(song, error);
     ASSERT_TRUE(player) << error;
     std::vector<bool> finished;
     bool onMainThread = false;
@@ -187,16 +187,16 @@ TEST_F(GstAudioTest, PlayerPlaysToTheEndAndReportsOnTheMainThread) {
 
 TEST_F(GstAudioTest, PlayerPlaysOwnRecordingsAndRefusesWhatIsNotSound) {
     std::string error;
-    auto recorder = toneDevices.CreateRecorder(File("own.m4a"), {}, error);
+    auto recorder = toneDevices->CreateRecorder(File("own.m4a"), {}, error);
     ASSERT_TRUE(recorder);
     RecordFor(*recorder, 300ms);
-    EXPECT_TRUE(toneDevices.CreatePlayer(File("own.m4a"), error)) << error;
+    EXPECT_TRUE(toneDevices->CreatePlayer(File("own.m4a"), error)) << error;
 
     std::ofstream(File("not-sound.txt")) << "plain text";
     for (const auto& path : {File("not-sound.txt"), File("missing.ogg")}) {
         SCOPED_TRACE(path);
         error.clear();
-        EXPECT_FALSE(toneDevices.CreatePlayer(path, error));
+        EXPECT_FALSE(toneDevices->CreatePlayer(path, error));
         EXPECT_FALSE(error.empty());
     }
 }

@@ -1,4 +1,4 @@
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/audio/InputQueue.h"
 #include "support/AudioFiles.h"
 
@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::audio::AudioQueueError;
-using platform::audio::GstAudioDevices;
+using platform::audio::AudioDevices;
 using platform::audio::InputQueue;
 using platform::audio::Microphone;
 using platform::audio::StreamFormat;
@@ -72,7 +72,7 @@ struct Deliveries {
 
 class GstInputQueueTest : public testing::Test {
 protected:
-    GstAudioDevices tone{Microphone::Tone(), GstAudioDevices::Output::Silent};
+    const std::shared_ptr<AudioDevices> tone = AudioDevices::Load(Microphone::Tone(), AudioDevices::Output::Silent);
 };
 
 // Buffers of 0.1 s at 16 kHz, three of them going round.
@@ -85,8 +85,8 @@ TEST_F(GstInputQueueTest, HandsFullBuffersBackInTurnOnTheQueuesOwnThread) {
     } cases[] = {{"tone", Microphone::Tone()}, {"file", Microphone::FromFile(song.string())}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GstAudioDevices devices{c.microphone, GstAudioDevices::Output::Silent};
-        auto queue = devices.CreateInputQueue(Pcm16(16000));
+        const std::shared_ptr<AudioDevices> devices = AudioDevices::Load(c.microphone, AudioDevices::Output::Silent);
+        auto queue = devices->CreateInputQueue(Pcm16(16000));
         EXPECT_EQ(queue->Format(), Pcm16(16000));
         std::vector<InputQueue::Buffer*> buffers;
         for (int i = 0; i < 3; ++i) {
@@ -125,7 +125,7 @@ TEST_F(GstInputQueueTest, HandsFullBuffersBackInTurnOnTheQueuesOwnThread) {
 }
 
 TEST_F(GstInputQueueTest, BuffersNotEnqueuedAgainAreNotFilledAgain) {
-    auto queue = tone.CreateInputQueue(Pcm16(44100));
+    auto queue = tone->CreateInputQueue(Pcm16(44100));
     for (int i = 0; i < 2; ++i) queue->EnqueueBuffer(queue->AllocateBuffer(4410));
     Deliveries seen;
     queue->SetInputHandler([&](InputQueue&, InputQueue::Buffer& buffer) { seen.Add(buffer); });
@@ -139,7 +139,7 @@ TEST_F(GstInputQueueTest, BuffersNotEnqueuedAgainAreNotFilledAgain) {
 
 TEST_F(GstInputQueueTest, TheInputHandlerMayStopItsQueue) {
     Deliveries seen;  // outlives the queue and its handler's thread
-    auto queue = tone.CreateInputQueue(Pcm16(16000));
+    auto queue = tone->CreateInputQueue(Pcm16(16000));
     for (int i = 0; i < 3; ++i) queue->EnqueueBuffer(queue->AllocateBuffer(1600));
     queue->SetInputHandler([&](InputQueue& from, InputQueue::Buffer& buffer) {
         from.Stop();
@@ -178,13 +178,13 @@ TEST_F(GstInputQueueTest, RefusesFormatsBuffersAndEnqueuesItCannotServe) {
     };
     for (const auto& c : formats) {
         SCOPED_TRACE(c.name);
-        EXPECT_THROW(tone.CreateInputQueue(c.format), AudioQueueError);
+        EXPECT_THROW(tone->CreateInputQueue(c.format), AudioQueueError);
     }
-    GstAudioDevices missingFile{Microphone::FromFile("/no/such/song.ogg"), GstAudioDevices::Output::Silent};
-    EXPECT_THROW(missingFile.CreateInputQueue(Pcm16(16000)), AudioQueueError);
+    const std::shared_ptr<AudioDevices> missingFile = AudioDevices::Load(Microphone::FromFile("/no/such/song.ogg"), AudioDevices::Output::Silent);
+    EXPECT_THROW(missingFile->CreateInputQueue(Pcm16(16000)), AudioQueueError);
 
-    auto queue = tone.CreateInputQueue(Pcm16(16000, 2));
-    auto other = tone.CreateInputQueue(Pcm16(16000, 2));
+    auto queue = tone->CreateInputQueue(Pcm16(16000, 2));
+    auto other = tone->CreateInputQueue(Pcm16(16000, 2));
     EXPECT_THROW(queue->AllocateBuffer(0), AudioQueueError);
     EXPECT_THROW(queue->AllocateBuffer(6), AudioQueueError);  // one and a half stereo frames
     auto& buffer = queue->AllocateBuffer(8);

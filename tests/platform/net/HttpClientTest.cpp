@@ -1,6 +1,6 @@
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/dispatch/Wait.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include "tests/support/TestRecognitionService.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using platform::dispatch::Task;
 using platform::dispatch::Wait;
-using platform::net::CurlHttpClient;
+using platform::net::HttpClient;
 using platform::net::HttpError;
 using platform::net::HttpRequest;
 using platform::net::HttpResponse;
@@ -31,7 +31,7 @@ protected:
 
     HttpError::Kind FailureKind(HttpRequest request) {
         try {
-            Wait(client.Send(std::move(request)));
+            Wait(client->Send(std::move(request)));
         } catch (const HttpError& e) {
             return e.GetKind();
         }
@@ -40,10 +40,10 @@ protected:
     }
 
     TestRecognitionService service;
-    CurlHttpClient client;
+    std::shared_ptr<HttpClient> client = HttpClient::CreateDefault();
 };
 
-Task<bool> ContinuesOnPool(CurlHttpClient& client, HttpRequest request) {
+Task<bool> ContinuesOnPool(HttpClient& client, HttpRequest request) {
     co_await client.Send(std::move(request));
     co_return platform::dispatch::ThreadPool::Shared().IsPoolThread();
 }
@@ -53,7 +53,7 @@ TEST_F(HttpClientTest, GetSendsHeadersAndReadsTheWholeAnswer) {
     auto request = Get("status?a=1&b=x%20y");
     request.headers = {{"X-Client", "sivarond"}};
 
-    const HttpResponse response = Wait(client.Send(request));
+    const HttpResponse response = Wait(client->Send(request));
 
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "up and running");
@@ -78,7 +78,7 @@ TEST_F(HttpClientTest, LargeBodiesTravelWholeBothWays) {
     request.body = sent;
     request.headers = {{"Content-Type", "application/json"}};
 
-    const HttpResponse response = Wait(client.Send(request));
+    const HttpResponse response = Wait(client->Send(request));
 
     EXPECT_EQ(response.body.size(), answered.size());
     EXPECT_EQ(response.body, answered);
@@ -92,7 +92,7 @@ TEST_F(HttpClientTest, LargeBodiesTravelWholeBothWays) {
 TEST_F(HttpClientTest, ErrorStatusesAreResponses) {
     for (int status : {301, 404, 500, 503}) {
         service.SetAnswer("", "/fail", {status, "status " + std::to_string(status), "text/plain"});
-        const HttpResponse response = Wait(client.Send(Get("fail")));
+        const HttpResponse response = Wait(client->Send(Get("fail")));
         EXPECT_EQ(response.status, status);
         EXPECT_FALSE(response.IsSuccess());
         EXPECT_EQ(response.body, "status " + std::to_string(status));
@@ -142,15 +142,15 @@ TEST_F(HttpClientTest, ASlowRequestDoesNotHoldUpOthers) {
     service.SetAnswer("GET", "/slow", {200, "late", "text/plain", 5000ms});
     service.SetAnswer("GET", "/fast", {200, "quick", "text/plain"});
 
-    auto slow = client.Send(Get("slow"));
+    auto slow = client->Send(Get("slow"));
     ASSERT_TRUE(service.WaitForRequests(1));
-    EXPECT_EQ(Wait(client.Send(Get("fast"))).body, "quick");
+    EXPECT_EQ(Wait(client->Send(Get("fast"))).body, "quick");
     EXPECT_FALSE(slow.IsCompleted());
 }
 
 TEST_F(HttpClientTest, ContinuationsRunOnTheWorkerPool) {
     service.SetAnswer("GET", "/status", {200, "up", "text/plain", 50ms});
-    EXPECT_TRUE(Wait(ContinuesOnPool(client, Get("status"))));
+    EXPECT_TRUE(Wait(ContinuesOnPool(*client, Get("status"))));
 }
 
 TEST_F(HttpClientTest, AnswersLargerThanTheRequestAllowsFail) {
@@ -170,7 +170,7 @@ TEST_F(HttpClientTest, AnswersLargerThanTheRequestAllowsFail) {
         auto request = Get("answer");
         request.maxResponseBytes = c.max;
         if (c.fits) {
-            EXPECT_EQ(Wait(client.Send(request)).body.size(), c.size) << c.size << " of " << c.max;
+            EXPECT_EQ(Wait(client->Send(request)).body.size(), c.size) << c.size << " of " << c.max;
         } else {
             EXPECT_EQ(FailureKind(request), HttpError::Kind::TooLarge) << c.size << " of " << c.max;
         }
@@ -198,12 +198,12 @@ TEST(HttpClientStreamTest, AnEndlessAnswerStopsAtTheBound) {
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread listener([&] { server.listen_after_bind(); });
 
-    CurlHttpClient client;
+    const auto client = HttpClient::CreateDefault();
     HttpRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(port) + "/stream";
     request.maxResponseBytes = 1024 * 1024;
     try {
-        Wait(client.Send(request), 20s);
+        Wait(client->Send(request), 20s);
         ADD_FAILURE() << "the endless answer was accepted";
     } catch (const HttpError& e) {
         EXPECT_EQ(e.GetKind(), HttpError::Kind::TooLarge) << e.what();
@@ -243,7 +243,7 @@ TEST_F(HttpRedirectTest, RedirectsWithinTheOriginKeepTheMethodAndBody) {
         request.method = c.method;
         if (request.method == "POST") request.body = "{\"audio\":\"QUJD\"}";
 
-        const HttpResponse response = Wait(client.Send(request));
+        const HttpResponse response = Wait(client->Send(request));
 
         EXPECT_EQ(response.status, 200) << c.method << " " << c.status;
         EXPECT_EQ(response.body, "arrived") << c.method << " " << c.status;
@@ -283,13 +283,13 @@ TEST_F(HttpRedirectTest, RedirectsToAnotherOriginOrBeyondTheLimitAreErrors) {
     service.ClearRequests();
     service.SetAnswer("", "/loop", {302, "again", "text/plain", 0ms, {{"Location", "/loop"}}});
     EXPECT_EQ(FailureKind(Get("loop")), HttpError::Kind::Redirect);
-    EXPECT_EQ(service.RequestCount(), static_cast<std::size_t>(CurlHttpClient::kMaxRedirects + 1));
+    EXPECT_EQ(service.RequestCount(), static_cast<std::size_t>(HttpClient::kMaxRedirects + 1));
 }
 
 TEST(HttpClientShutdownTest, ATransferInFlightFailsWhenTheClientGoes) {
     TestRecognitionService service;
     service.SetAnswer("GET", "/slow", {200, "late", "text/plain", 5000ms});
-    auto client = std::make_unique<CurlHttpClient>();
+    auto client = HttpClient::CreateDefault();
     HttpRequest request;
     request.url = service.BaseAddress() + "slow";
     auto pending = client->Send(request);

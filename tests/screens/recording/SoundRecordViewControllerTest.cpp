@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "recognition/SoundRecorder.h"
@@ -211,16 +211,16 @@ TEST_F(SoundRecordTest, RecorderThatCannotBeMadeOrPreparedLogsWhyAndRecordsNothi
         {"no microphone",
          [] {
              platform::Platform::Instance().Install<platform::audio::AudioDevices>(
-                 std::make_shared<platform::audio::GstAudioDevices>(
+                 platform::audio::AudioDevices::Load(
                      platform::audio::Microphone::FromFile("/no/such/song.ogg"),
-                     platform::audio::GstAudioDevices::Output::Silent));
+                     platform::audio::AudioDevices::Output::Silent));
          },
          Screen::kCannotCreateText},
         {"recordings folder unusable",
          [] {
              platform::Platform::Instance().Install<platform::audio::AudioDevices>(
-                 std::make_shared<platform::audio::GstAudioDevices>(platform::audio::Microphone::Tone(),
-                                                                    platform::audio::GstAudioDevices::Output::Silent));
+                 platform::audio::AudioDevices::Load(platform::audio::Microphone::Tone(),
+                                                                    platform::audio::AudioDevices::Output::Silent));
              fs::remove_all(Folder());
              std::ofstream(Folder()) << "a file where the folder should be";
          },

@@ -1,4 +1,4 @@
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/curl/CurlHttpClient.h"
 
 #include "platform/dispatch/TaskCompletionSource.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -165,8 +165,6 @@ struct CurlHttpClient::Transfer {
         error[0] = '\0';
     }
 };
-
-std::shared_ptr<HttpClient> HttpClient::CreateDefault() { return std::make_shared<CurlHttpClient>(); }
 
 CurlHttpClient::CurlHttpClient() {
     EnsureCurlInitialised();
@@ -372,3 +370,6 @@ void CurlHttpClient::Finish(CURL* easy, CURLcode code) {
 }
 
 }  // namespace platform::net
+
+// The network module's maker (BackEndModule::kNetwork).
+extern "C" platform::net::HttpClient* SivarondMakeHttpClient() { return new platform::net::CurlHttpClient(); }

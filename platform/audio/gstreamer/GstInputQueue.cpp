@@ -1,6 +1,6 @@
-#include "platform/audio/GstInputQueue.h"
+#include "platform/audio/gstreamer/GstInputQueue.h"
 
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,7 +50,7 @@ std::unique_ptr<GstInputQueue> GstInputQueue::Create(const StreamFormat& format,
     }
     GstElement* shape = gst_bin_get_by_name(GST_BIN(pipeline), "shape");
     GstCaps* caps = GStreamer::AudioCaps(rate, channels, "S16LE");
-    GStreamer::SetCapsProperty(shape, "caps", caps);
+    g_object_set(shape, "caps", caps, nullptr);
     gst_caps_unref(caps);
     gst_object_unref(shape);
     source->Attach(pipeline);

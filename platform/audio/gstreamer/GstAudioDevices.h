@@ -1,18 +1,12 @@
 #pragma once
 
 #include "platform/audio/AudioDevices.h"
-#include "platform/audio/Microphone.h"
 
 namespace platform::audio {
 
-// Recorders and players on GStreamer pipelines.
+// Recorders, players and input queues on GStreamer pipelines: the sound module.
 class GstAudioDevices final : public AudioDevices {
 public:
-    enum class Output {
-        Default,  // the desktop's audio output
-        Silent,   // plays in real time into nothing (tests, machines without sound)
-    };
-
     explicit GstAudioDevices(Microphone microphone, Output output = Output::Default);
 
     std::shared_ptr<AudioRecorder> CreateRecorder(const std::string& path, const AudioRecorderSettings& settings,

@@ -13,14 +13,13 @@
 
 namespace platform::net {
 
-// HttpClient on the libcurl multi interface: one I/O thread drives every
+// HttpClient on the libcurl multi interface (the network module): one I/O thread drives every
 // transfer, completions go to the worker pool so no caller code ever runs on
 // the I/O thread. Redirects are followed here, not by libcurl, so that each
 // target is checked before anything is sent to it.
 class CurlHttpClient final : public HttpClient {
 public:
     static constexpr const char* kAllowedProtocols = "http,https";
-    static constexpr long kMaxRedirects = 10;
     static constexpr int kIdlePollMs = 1000;
     // The header lines of one response together; far beyond what a server sends.
     static constexpr std::size_t kMaxHeaderBytes = 256 * 1024;

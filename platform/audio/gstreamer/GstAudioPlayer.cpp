@@ -1,7 +1,7 @@
-#include "platform/audio/GstAudioPlayer.h"
+#include "platform/audio/gstreamer/GstAudioPlayer.h"
 
 #include "platform/Log.h"
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 #include "platform/dispatch/MainThread.h"
 
 #include <filesystem>
@@ -21,12 +21,12 @@ std::shared_ptr<GstAudioPlayer> GstAudioPlayer::Create(const std::string& path, 
         return nullptr;
     }
     const std::string uri = GStreamer::FileUri(std::filesystem::absolute(path, ec).string());
-    GStreamer::SetStringProperty(playbin, "uri", uri.c_str());
+    g_object_set(playbin, "uri", uri.c_str(), nullptr);
     gst_util_set_object_arg(G_OBJECT(playbin), "flags", "audio");
     if (silent) {
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-        GStreamer::SetBoolProperty(sink, "sync", true);
-        GStreamer::SetObjectProperty(playbin, "audio-sink", sink);
+        g_object_set(sink, "sync", TRUE, nullptr);
+        g_object_set(playbin, "audio-sink", sink, nullptr);
     }
     auto player = std::shared_ptr<GstAudioPlayer>(new GstAudioPlayer(path, playbin));
 
@@ -36,7 +36,8 @@ std::shared_ptr<GstAudioPlayer> GstAudioPlayer::Create(const std::string& path, 
     if (result == GST_STATE_CHANGE_ASYNC)
         result = gst_element_get_state(playbin, nullptr, nullptr, kOpenTimeout.count() * GST_MSECOND);
     auto failure = GStreamer::PopError(bus);
-    const int audioStreams = GStreamer::IntProperty(playbin, "n-audio");
+    gint audioStreams = 0;
+    g_object_get(playbin, "n-audio", &audioStreams, nullptr);
     if (result == GST_STATE_CHANGE_FAILURE || result == GST_STATE_CHANGE_ASYNC || failure || audioStreams < 1) {
         error = "cannot play " + path + ": " + failure.value_or("no sound in the file");
         gst_object_unref(bus);

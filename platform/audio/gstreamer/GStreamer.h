@@ -25,16 +25,6 @@ public:
     // Raw audio of that rate and channel count; with a sample format, also
     // interleaved samples of that format (such as "S16LE").
     static GstCaps* AudioCaps(int rate, int channels, const char* sampleFormat = nullptr);
-
-    // An object's property, the value converted to the property's type as
-    // GObject converts it: g_object_set/get are variadic and cannot be forwarded.
-    static void SetStringProperty(gpointer object, const char* name, const char* value);
-    static void SetIntProperty(gpointer object, const char* name, int value);
-    static void SetBoolProperty(gpointer object, const char* name, bool value);
-    static void SetDoubleProperty(gpointer object, const char* name, double value);
-    static void SetCapsProperty(gpointer object, const char* name, const GstCaps* caps);
-    static void SetObjectProperty(gpointer object, const char* name, gpointer value);
-    static int IntProperty(gpointer object, const char* name);
 };
 
 }  // namespace platform::audio

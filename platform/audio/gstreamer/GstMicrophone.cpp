@@ -1,6 +1,6 @@
-#include "platform/audio/GstMicrophone.h"
+#include "platform/audio/gstreamer/GstMicrophone.h"
 
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -36,11 +36,11 @@ std::shared_ptr<const Samples> DecodeFile(const std::string& path, int rate, int
         return nullptr;
     }
     GstElement* file = gst_bin_get_by_name(GST_BIN(pipeline), "file");
-    GStreamer::SetStringProperty(file, "location", path.c_str());
+    g_object_set(file, "location", path.c_str(), nullptr);
     gst_object_unref(file);
     GstElement* shape = gst_bin_get_by_name(GST_BIN(pipeline), "shape");
     GstCaps* caps = PcmCaps(rate, channels);
-    GStreamer::SetCapsProperty(shape, "caps", caps);
+    g_object_set(shape, "caps", caps, nullptr);
     gst_caps_unref(caps);
     gst_object_unref(shape);
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -100,7 +100,9 @@ std::shared_ptr<const Samples> CachedDecode(const std::string& path, int rate, i
 }  // namespace
 
 // The decoded file, looped, stamped as a live stream (clocksync downstream
-// paces it to real time). Used only by the source's thread.
+// paces it to real time). Used by the source's streaming thread alone: a
+// pipeline started again may stream on another thread, but only once the
+// previous one has stopped.
 struct GstMicrophone::FileFeed {
     std::shared_ptr<const Samples> samples;
     int rate = 0;
@@ -168,8 +170,7 @@ void GstMicrophone::Attach(GstElement* pipeline) {
     GstElement* element = gst_bin_get_by_name(GST_BIN(pipeline), "source");
     if (!element) return;
     if (kind_ == Microphone::Kind::Tone) {
-        GStreamer::SetDoubleProperty(element, "freq", kToneFrequency);
-        GStreamer::SetDoubleProperty(element, "volume", kToneVolume);
+        g_object_set(element, "freq", kToneFrequency, "volume", kToneVolume, nullptr);
     } else if (feed_) {
         GstCaps* caps = PcmCaps(feed_->rate, feed_->channels);
         gst_app_src_set_caps(GST_APP_SRC(element), caps);

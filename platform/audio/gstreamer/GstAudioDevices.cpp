@@ -1,8 +1,8 @@
-#include "platform/audio/GstAudioDevices.h"
+#include "platform/audio/gstreamer/GstAudioDevices.h"
 
-#include "platform/audio/GstAudioPlayer.h"
-#include "platform/audio/GstAudioRecorder.h"
-#include "platform/audio/GstInputQueue.h"
+#include "platform/audio/gstreamer/GstAudioPlayer.h"
+#include "platform/audio/gstreamer/GstAudioRecorder.h"
+#include "platform/audio/gstreamer/GstInputQueue.h"
 
 namespace platform::audio {
 
@@ -24,3 +24,9 @@ std::unique_ptr<InputQueue> GstAudioDevices::CreateInputQueue(const StreamFormat
 }
 
 }  // namespace platform::audio
+
+// The sound module's maker (BackEndModule::kSound).
+extern "C" platform::audio::AudioDevices* SivarondMakeAudioDevices(const platform::audio::Microphone& microphone,
+                                                                   platform::audio::AudioDevices::Output output) {
+    return new platform::audio::GstAudioDevices(microphone, output);
+}

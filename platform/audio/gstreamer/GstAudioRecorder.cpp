@@ -1,7 +1,7 @@
-#include "platform/audio/GstAudioRecorder.h"
+#include "platform/audio/gstreamer/GstAudioRecorder.h"
 
 #include "platform/Log.h"
-#include "platform/audio/GStreamer.h"
+#include "platform/audio/gstreamer/GStreamer.h"
 
 #include <filesystem>
 
@@ -29,7 +29,7 @@ GstElement* Child(GstElement* pipeline, const char* name) { return gst_bin_get_b
 
 void SetCaps(GstElement* pipeline, const char* name, GstCaps* caps) {
     GstElement* element = Child(pipeline, name);
-    GStreamer::SetCapsProperty(element, "caps", caps);
+    g_object_set(element, "caps", caps, nullptr);
     gst_object_unref(element);
     gst_caps_unref(caps);
 }
@@ -105,11 +105,12 @@ std::shared_ptr<GstAudioRecorder> GstAudioRecorder::Create(const std::string& pa
     } else {
         SetCaps(pipeline, "shape", GStreamer::AudioCaps(rate, settings.channels));
         GstElement* encoder = Child(pipeline, "encoder");
-        GStreamer::SetIntProperty(encoder, "bitrate", AacBitrate(settings));
+        // As text, which GObject turns into the encoder's own integer type.
+        gst_util_set_object_arg(G_OBJECT(encoder), "bitrate", std::to_string(settings.AacBitrate()).c_str());
         gst_object_unref(encoder);
     }
     GstElement* sink = Child(pipeline, "sink");
-    GStreamer::SetStringProperty(sink, "location", path.c_str());
+    g_object_set(sink, "location", path.c_str(), nullptr);
     gst_object_unref(sink);
 
     microphoneSource->Attach(pipeline);
@@ -129,19 +130,6 @@ GstAudioRecorder::~GstAudioRecorder() {
     }
     gst_object_unref(bus_);
     gst_object_unref(pipeline_);
-}
-
-int GstAudioRecorder::AacBitrate(const AudioRecorderSettings& settings) {
-    using Quality = AudioRecorderSettings::Quality;
-    int perChannel = 28000;
-    switch (settings.quality) {
-        case Quality::Min: perChannel = 16000; break;
-        case Quality::Low: perChannel = 20000; break;
-        case Quality::Medium: perChannel = 24000; break;
-        case Quality::High: perChannel = 28000; break;
-        case Quality::Max: perChannel = 32000; break;
-    }
-    return perChannel * settings.channels;
 }
 
 std::string GstAudioRecorder::ErrorText() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/GstMicrophone.h"
+#include "platform/audio/gstreamer/GstMicrophone.h"
 #include "platform/audio/InputQueue.h"
 #include "platform/audio/Microphone.h"
 

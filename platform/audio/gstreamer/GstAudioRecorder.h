@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioRecorderSettings.h"
-#include "platform/audio/GstMicrophone.h"
+#include "platform/audio/gstreamer/GstMicrophone.h"
 #include "platform/audio/Microphone.h"
 
 #include <gst/gst.h>
@@ -39,10 +39,6 @@ public:
     bool IsRecording() override;
     std::string Path() const override { return path_; }
     std::string ErrorText() const override;
-
-    // The AAC bit rate (bit/s) for the settings: about 28 kbit/s per channel at
-    // high quality, so a 12-second mono clip stays near 40 KB.
-    static int AacBitrate(const AudioRecorderSettings& settings);
 
 private:
     enum class State { Created, Prepared, Recording, Finished };

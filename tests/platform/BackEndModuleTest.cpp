@@ -1,0 +1,87 @@
+#include "platform/BackEndModule.h"
+
+#include "platform/LaunchOptions.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/dispatch/Wait.h"
+#include "platform/net/HttpClient.h"
+
+#include "support/TempDocumentsFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::BackEndModule;
+
+// Every program here runs with its modules beside it; this one is pointed at a
+// folder without them.
+class BackEndModuleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        auto options = saved_;
+        options.modules = empty_.Path().string();
+        platform::LaunchOptions::SetCurrent(options);
+        BackEndModule::SetMissingHandler(
+            [this](const std::string& title, const std::string& message) { told_.push_back(title + ": " + message); });
+    }
+    void TearDown() override {
+        BackEndModule::SetMissingHandler({});
+        platform::LaunchOptions::SetCurrent(saved_);
+    }
+
+    const platform::LaunchOptions saved_ = platform::LaunchOptions::Current();
+    TempDocumentsFolder empty_;
+    std::vector<std::string> told_;
+};
+
+TEST_F(BackEndModuleTest, AMissingModuleFailsItsServiceWithWhatIsMissingAndTellsTheUserOnce) {
+    const struct {
+        BackEndModule::Description module;
+        // The failure the service's user gets, as text.
+        std::function<std::string()> use;
+    } cases[] = {
+        {BackEndModule::kSound,
+         [] {
+             std::string error;
+             EXPECT_FALSE(platform::audio::AudioDevices::CreateDefault()->CreateRecorder("clip.m4a", {}, error));
+             return error;
+         }},
+        {BackEndModule::kNetwork,
+         [] {
+             platform::net::HttpRequest request;
+             request.url = "http://127.0.0.1:9/";
+             try {
+                 platform::dispatch::Wait(platform::net::HttpClient::CreateDefault()->Send(request));
+             } catch (const platform::net::HttpError& e) {
+                 return std::string(e.what());
+             }
+             ADD_FAILURE() << "the request did not fail";
+             return std::string();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module.what);
+        told_.clear();
+        const std::string first = c.use();
+        const std::string second = c.use();
+
+        EXPECT_EQ(first.rfind(std::string(c.module.what) + BackEndModule::kMissingText, 0), 0u) << first;
+        EXPECT_NE(first.find((empty_.Path() / c.module.fileName).string()), std::string::npos) << first;
+        EXPECT_EQ(second, first);
+        ASSERT_EQ(told_.size(), 1u);
+        EXPECT_EQ(told_[0], std::string(BackEndModule::kMissingTitle) + ": " + first);
+    }
+}
+
+TEST(BackEndModuleLoadTest, TheModulesBesideTheProgramLoad) {
+    for (const auto& module : {BackEndModule::kSound, BackEndModule::kNetwork}) {
+        std::string error;
+        EXPECT_NE(BackEndModule::Load<void()>(module, error), nullptr) << error;
+    }
+}
+
+}  // namespace
