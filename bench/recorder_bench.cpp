@@ -3,6 +3,7 @@
 // each 12-second clip.
 #include "platform/Files.h"
 #include "platform/Platform.h"
+#include "platform/audio/AudioDevices.h"
 #include "recognition/SoundRecorder.h"
 
 #include <benchmark/benchmark.h>
