@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace platform::ui {
 
@@ -48,6 +49,32 @@ QString DegreesText(double value, double step, char positive, char negative) {
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
     return QString::number(std::abs(value), 'f', decimals) + QChar(0x00B0) + QChar(value < 0 ? negative : positive);
 }
+
+// The standard pin drawn once, in its rectangle of PictureRect.
+const QImage& StandardPin(bool selected) {
+    static const auto draw = [](bool selected) {
+        QImage pin(static_cast<int>(2 * kPinHeadRadius + 2), static_cast<int>(kPinHeight),
+                   QImage::Format_ARGB32_Premultiplied);
+        pin.fill(Qt::transparent);
+        QPainter p(&pin);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF tip(pin.width() / 2.0, pin.height());
+        const QPointF head(tip.x(), kPinHeadRadius + 1);
+        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(head, tip);
+        p.setPen(QPen(QColor(120, 0, 0), 1));
+        p.setBrush(selected ? QColor(255, 80, 60) : QColor(220, 30, 30));
+        p.drawEllipse(head, kPinHeadRadius, kPinHeadRadius);
+        return pin;
+    };
+    static const QImage normal = draw(false);
+    static const QImage chosen = draw(true);
+    return selected ? chosen : normal;
+}
+
+// Pictures the map keeps converted; more than this many different ones
+// start the collection again.
+constexpr std::size_t kMaxSprites = 32;
 
 }  // namespace
 
@@ -95,15 +122,18 @@ void MapWidget::AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>
 }
 
 void MapWidget::RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    std::unordered_set<const MapAnnotation*> gone;
     for (const auto& annotation : annotations) {
         if (!annotation) continue;
+        gone.insert(annotation.get());
         if (annotation == selected_) Deselect(annotation.get());
         if (auto it = views_.find(annotation.get()); it != views_.end()) {
             Retire(std::move(it->second));
             views_.erase(it);
         }
-        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation), annotations_.end());
     }
+    // One pass over the rest, not one per removed annotation.
+    std::erase_if(annotations_, [&](const auto& annotation) { return gone.contains(annotation.get()); });
     update();
 }
 
@@ -260,14 +290,15 @@ std::vector<MapWidget::Shown> MapWidget::Visible() {
         if (it == views_.end()) continue;
         const QRectF picture = PictureRect(*annotation, it->second.get());
         if (!picture.intersects(screen)) continue;
-        const Shown item{annotation.get(), it->second.get(), picture.center()};
+        const Shown item{annotation.get(), it->second.get(), picture};
         if (annotation == selected_)
             selected = item;
         else
             shown.push_back(item);
     }
     // Lower pins in front, as things nearer the viewer; the selected one on top.
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.at.y() < b.at.y(); });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.picture.center().y() < b.picture.center().y(); });
     if (selected.annotation) shown.push_back(selected);
     return shown;
 }
@@ -275,7 +306,7 @@ std::vector<MapWidget::Shown> MapWidget::Visible() {
 std::optional<MapWidget::Shown> MapWidget::HitTest(QPointF at) {
     const auto shown = Visible();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (PictureRect(*it->annotation, it->view).adjusted(-2, -2, 2, 2).contains(at)) return *it;
+        if (it->picture.adjusted(-2, -2, 2, 2).contains(at)) return *it;
     return std::nullopt;
 }
 
@@ -350,20 +381,15 @@ void MapWidget::paintEvent(QPaintEvent*) {
     DrawTiles(p);
     DrawGraticule(p);
 
+    // Every pin is a picture blitted at a whole point: thousands of them cost
+    // no more than a copy each.
     for (const Shown& item : Visible()) {
-        const QRectF picture = PictureRect(*item.annotation, item.view);
-        if (item.view && item.view->Image()) {
-            p.drawImage(picture, item.view->Image()->Native());
-            continue;
-        }
-        // The standard pin.
-        const QPointF tip(picture.center().x(), picture.bottom());
-        const QPointF head(tip.x(), picture.top() + kPinHeadRadius + 1);
-        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(head, tip);
-        p.setPen(QPen(QColor(120, 0, 0), 1));
-        p.setBrush(item.view && item.view->Selected() ? QColor(255, 80, 60) : QColor(220, 30, 30));
-        p.drawEllipse(head, kPinHeadRadius, kPinHeadRadius);
+        const QPoint at(static_cast<int>(std::lround(item.picture.left())),
+                        static_cast<int>(std::lround(item.picture.top())));
+        if (item.view && item.view->Image())
+            p.drawImage(at, Sprite(item.view->Image()));
+        else
+            p.drawImage(at, StandardPin(item.view && item.view->Selected()));
     }
     DrawUserLocation(p);
     DrawScale(p);
@@ -373,6 +399,13 @@ void MapWidget::paintEvent(QPaintEvent*) {
         QTimer::singleShot(0, this, [self = QPointer<MapWidget>(this)] {
             if (self) self->PlaceCallout();
         });
+}
+
+const QImage& MapWidget::Sprite(const graphics::ImagePtr& image) {
+    for (const auto& [picture, sprite] : sprites_)
+        if (picture == image) return sprite;
+    if (sprites_.size() >= kMaxSprites) sprites_.clear();
+    return sprites_.emplace_back(image, image->Native().convertToFormat(QImage::Format_ARGB32_Premultiplied)).second;
 }
 
 void MapWidget::DrawGround(QPainter& p) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/graphics/Image.h"
 #include "platform/ui/MapProjection.h"
 #include "platform/ui/MapRegion.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -97,7 +99,7 @@ private:
     struct Shown {
         MapAnnotation* annotation;
         MapAnnotationView* view;  // null: the standard pin
-        QPointF at;
+        QRectF picture;
     };
 
     // Makes views for the annotations on screen, hands back those that left.
@@ -115,6 +117,9 @@ private:
     void PlaceCallout();
     void StartLocating();
     void StopLocating();
+
+    // The picture as the painter blends it fastest, converted once per picture.
+    const QImage& Sprite(const graphics::ImagePtr& image);
 
     void DrawGround(QPainter& p) const;
     // A tile server's tiles over the ground, when Info.json names one.
@@ -145,6 +150,8 @@ private:
     bool dragging_ = false;
     QPoint pressAt_;
     QPoint lastAt_;
+
+    std::vector<std::pair<graphics::ImagePtr, QImage>> sprites_;
 
     std::unique_ptr<MapTileSource> tiles_;
     bool tilesLooked_ = false;  // the tile address is read at the first draw
