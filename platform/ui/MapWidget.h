@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::location {
@@ -102,8 +101,12 @@ private:
         QRectF picture;
     };
 
-    // Makes views for the annotations on screen, hands back those that left.
-    void SyncViews();
+    // Makes views for the annotations on screen, hands back those that left;
+    // with `shown`, also adds what is drawn, in annotation order.
+    void SyncViews(std::vector<Shown>* shown = nullptr);
+    QRectF PictureRectAt(QPointF at, const MapAnnotationView* view) const;
+    // The view slot of an annotation on the map, or null.
+    std::shared_ptr<MapAnnotationView>* ViewSlot(const MapAnnotation* annotation);
     std::shared_ptr<MapAnnotationView> AskView(const std::shared_ptr<MapAnnotation>& annotation);
     void Retire(std::shared_ptr<MapAnnotationView> view);
     bool OnScreen(QPointF at) const;
@@ -133,7 +136,9 @@ private:
     std::weak_ptr<MapViewDelegate> delegate_;
 
     std::vector<std::shared_ptr<MapAnnotation>> annotations_;
-    std::unordered_map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> views_;
+    // The view of each annotation, by its index; null while it is off screen.
+    // Beside the annotations rather than looked up: every frame visits all.
+    std::vector<std::shared_ptr<MapAnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reusable_;
     std::shared_ptr<MapAnnotation> selected_;
 

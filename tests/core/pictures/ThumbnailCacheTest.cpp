@@ -3,6 +3,8 @@
 
 #include "support/AnalyticsCapture.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +26,7 @@ constexpr Color kGreen{0, 200, 0, 255};
 // can change without its length or modification time changing, which only
 // a thumbnail made again shows.
 class ThumbnailCacheTest : public testing::Test {
-protected:
+public:
     void SetUp() override {
         Paint("blue.ppm", kBlue);
         Paint("red.ppm", kRed);
@@ -56,7 +58,8 @@ protected:
     // The colour of each thumbnail's middle, in catalogue order.
     std::vector<Color> Middles() {
         std::vector<Color> colours;
-        for (const auto& thumbnail : Build().Items()) {
+        const auto list = Build();
+        for (const auto& thumbnail : list.Items()) {
             EXPECT_TRUE(thumbnail.Image());
             if (!thumbnail.Image()) continue;
             EXPECT_EQ(thumbnail.Image()->Width(), 194);
@@ -128,14 +131,17 @@ TEST_F(ThumbnailCacheTest, ADamagedForeignOrStaleCacheIsMadeAgainNeverTrusted) {
         }
         if (c.change) c.change(*this);
         std::vector<Color> expected;
-        for (const auto& thumbnail : BirdThumbnailStore::Build(catalogue).Items())
+        const auto fresh = BirdThumbnailStore::Build(catalogue);
+        for (const auto& thumbnail : fresh.Items())
             expected.push_back(thumbnail.Image()->PixelAt(97, 80));
-        PaintSilently("blue.ppm", kGreen);
-        PaintSilently("red.ppm", kGreen);
+        const auto paintAllSilently = [&](Color color) {
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".ppm") PaintSilently(entry.path().filename().string(), color);
+        };
+        paintAllSilently(kGreen);
         EXPECT_EQ(Middles(), (std::vector<Color>(expected.size(), kGreen)));
         // Made again: the next build takes it as it is.
-        PaintSilently("blue.ppm", kBlue);
-        PaintSilently("red.ppm", kBlue);
+        paintAllSilently(kBlue);
         EXPECT_EQ(Middles(), (std::vector<Color>(expected.size(), kGreen)));
     }
 }
