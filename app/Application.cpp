@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/LaunchOptions.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/dispatch/Guard.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/StoryboardError.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "screens/NoticePresenter.h"
 #include "screens/RegisterScreens.h"
 
 #include <QApplication>
@@ -39,7 +41,10 @@ int Application::Main(int argc, char** argv) {
     try {
         options = platform::LaunchOptions::Parse(args);
     } catch (const std::invalid_argument& e) {
-        std::cerr << e.what() << "\n" << platform::LaunchOptions::Usage();
+        // Through the console the app's other lines take, so that none overtakes another.
+        std::string usage = platform::LaunchOptions::Usage();
+        if (!usage.empty() && usage.back() == '\n') usage.pop_back();
+        platform::LogLine(std::string(e.what()) + "\n" + usage);
         return 2;
     }
     if (options.help) {
@@ -66,7 +71,7 @@ int Application::Main(int argc, char** argv) {
         initial = storyboard->InstantiateInitialViewController();
         initial->LoadViewIfNeeded();
     } catch (const platform::ui::StoryboardError& e) {
-        std::cerr << e.what() << "\n";
+        platform::LogLine(e.what());
         platform::Platform::Instance().Shutdown();
         return 1;
     }
@@ -77,6 +82,8 @@ int Application::Main(int argc, char** argv) {
     window.SetRootViewController(std::move(initial));
     delegate.SetWindow(&window);
     window.Show();
+    // Gone before the window: what the layers below have to tell the user.
+    screens::NoticePresenter notices(window);
     using platform::dispatch::RunGuarded;
     // The delegate hears of each change first, then the screens that observe it.
     auto& notifications = platform::NotificationCenter::Default();

@@ -1,9 +1,16 @@
 // The local recognition service with a 12-second upload (16 kHz mono AAC in
 // MPEG-4, about 40 KB, as a recorder slot makes it): decoding it, matching it
-// against every catalogue song, and the whole signed request, alone and from 8
-// clients at once (items per second: the requests per second it sustains).
+// against every catalogue song, and the whole signed request, alone and from
+// 8, 32 and 128 clients at once, each on its kept-alive connection (items per
+// second: the requests per second it sustains). The status address over one
+// kept-alive connection, alone and while recognitions queue (median and 99th
+// percentile in ms), and the program's resident memory at idle and after load.
 // The requests go to the service program itself, in a child process, as
 // scripts/run starts it.
+//
+// BM_Accuracy is the accuracy table: per kind of clip (catalogue songs mixed,
+// noised, band-limited, and sounds with no bird), each clip encoded as a
+// recorder slot encodes it and recognised as an upload is.
 #include "AudioDecoder.h"
 #include "ReferenceLibrary.h"
 
@@ -15,19 +22,26 @@
 #include "recognition/RecognitionState.h"
 #include "tests/support/QuietConsole.h"
 #include "tests/support/SongClip.h"
+#include "tests/tools/AccuracyClips.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -63,9 +77,17 @@ const ReferenceLibrary& Library() {
 // The service program on a free port, until the benchmarks end.
 class ServiceProgram {
 public:
-    static int Port() {
+    static ServiceProgram& Instance() {
         static ServiceProgram program;
-        return program.port_;
+        return program;
+    }
+    static int Port() { return Instance().port_; }
+    // VmRSS or VmHWM of the program, in MiB.
+    double Memory(const std::string& field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+        return 0;
     }
     ~ServiceProgram() {
         kill(pid_, SIGTERM);
@@ -141,15 +163,75 @@ void BM_MatchUploadWithCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchUploadWithCatalogue)->Unit(benchmark::kMillisecond);
 
+httplib::Client KeptAliveClient() {
+    httplib::Client client("127.0.0.1", ServiceProgram::Port());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);  // the app's client sends each request in one go too
+    client.set_read_timeout(60, 0);
+    return client;
+}
+
+const std::string& UploadBody() {
+    static const std::string body = "\"" + core::Base64::Encode(Upload()) + "\"";
+    return body;
+}
+
+bool Recognised(const httplib::Result& answer) {
+    return answer && answer->status == 200 && answer->body.find("\"Success\":true") != std::string::npos;
+}
+
+void Percentiles(benchmark::State& state, std::vector<double> ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// First of the program's figures: what it holds before any request.
+void BM_ServiceMemory(benchmark::State& state) {
+    auto& program = ServiceProgram::Instance();
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["idle_MiB"] = program.Memory("VmRSS");
+        auto client = KeptAliveClient();
+        for (int i = 0; i < 200; ++i)
+            if (!Recognised(client.Post(Target().c_str(), UploadBody(), "application/json"))) {
+                state.SkipWithError("a recognition failed");
+                return;
+            }
+        state.counters["after_200_MiB"] = program.Memory("VmRSS");
+        state.counters["peak_MiB"] = program.Memory("VmHWM");
+    }
+}
+BENCHMARK(BM_ServiceMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One kept-alive connection, one request after the other, as the app's client sends them.
+void BM_StatusOneConnection(benchmark::State& state) {
+    auto client = KeptAliveClient();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto answer = client.Get("/status");
+        ms.push_back(Since(start));
+        if (!answer || answer->status != 200) {
+            state.SkipWithError("the status request failed");
+            break;
+        }
+    }
+    Percentiles(state, std::move(ms));
+}
+BENCHMARK(BM_StatusOneConnection)->Iterations(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The whole request as the app sends it, answered by the service program.
 void BM_RecognitionRequest(benchmark::State& state) {
-    static const std::string body = "\"" + core::Base64::Encode(Upload()) + "\"";
     static const std::string target = Target();
-    httplib::Client client("127.0.0.1", ServiceProgram::Port());
-    client.set_read_timeout(30, 0);
+    auto client = KeptAliveClient();
     for (auto _ : state) {
-        const auto answer = client.Post(target.c_str(), body, "application/json");
-        if (!answer || answer->status != 200 || answer->body.find("\"Success\":true") == std::string::npos) {
+        if (!Recognised(client.Post(target.c_str(), UploadBody(), "application/json"))) {
             state.SkipWithError("the request failed");
             break;
         }
@@ -157,7 +239,134 @@ void BM_RecognitionRequest(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RecognitionRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecognitionRequest)->Threads(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(8)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(32)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecognitionRequest)->Threads(128)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The status address over one connection while 32 other clients keep recognitions queued.
+void BM_StatusWhileRecognitionsQueue(benchmark::State& state) {
+    std::atomic<bool> done{false};
+    std::atomic<int> recognitions{0};
+    std::vector<std::jthread> clients;
+    for (int i = 0; i < 32; ++i)
+        clients.emplace_back([&] {
+            auto client = KeptAliveClient();
+            while (!done)
+                if (Recognised(client.Post(Target().c_str(), UploadBody(), "application/json"))) ++recognitions;
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    auto client = KeptAliveClient();
+    std::vector<double> ms;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const auto answer = client.Get("/status");
+        ms.push_back(Since(begin));
+        if (!answer || answer->status != 200) {
+            state.SkipWithError("the status request failed");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    state.counters["recognitions_per_s"] = recognitions * 1000.0 / Since(start);
+    done = true;
+    clients.clear();
+    Percentiles(state, std::move(ms));
+}
+BENCHMARK(BM_StatusWhileRecognitionsQueue)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The accuracy table.
+struct Clip {
+    std::vector<int16_t> samples;
+    std::string bird;    // the bird to answer, "" for none
+    std::string behind;  // a quieter bird that must not be the answer
+};
+
+// Every catalogue song as 16 kHz samples, looped to 24 s.
+const std::vector<std::pair<std::string, std::vector<int16_t>>>& Songs() {
+    static const auto songs = [] {
+        std::vector<std::pair<std::string, std::vector<int16_t>>> all;
+        for (const auto& reference : Library().References()) {
+            const auto bird = core::BirdDatabase::Instance().GetBird(reference.key);
+            all.emplace_back(reference.key,
+                             SongClip::Samples(platform::Files::Resource(*bird->Sounds()->front().FileName), 24.0));
+        }
+        return all;
+    }();
+    return songs;
+}
+
+// 12 s of a song from an offset into its loop.
+std::vector<int16_t> Window(const std::vector<int16_t>& song, double offsetSeconds) {
+    const auto start = song.begin() + std::ptrdiff_t(offsetSeconds * SongClip::kSampleRate);
+    return {start, start + std::ptrdiff_t(kUploadSeconds * SongClip::kSampleRate)};
+}
+
+enum ClipKind { kAlone, kSecondBird, kNoise, kBandLimit, kNoBird };
+const char* const kKindNames[] = {"song alone", "second bird 6 dB quieter", "white noise at 0 dB SNR",
+                                  "8 kHz band limit", "noise, silence or a tone"};
+
+std::vector<Clip> Clips(int kind) {
+    using namespace accuracy_clips;
+    const auto& songs = Songs();
+    const std::size_t n = songs.size();
+    std::vector<Clip> clips;
+    for (std::size_t i = 0; i < n && kind != kNoBird; ++i) {
+        const auto& [key, song] = songs[i];
+        const double offset = 0.7 * double(i % 10);
+        switch (kind) {
+        case kAlone: clips.push_back({Window(song, offset), key, ""}); break;
+        case kSecondBird:
+            for (const std::size_t other : {(i + 1) % n, (i + n / 2) % n})
+                clips.push_back({Mix(Window(song, offset), Window(songs[other].second, 3.1), 6.0), key, songs[other].first});
+            break;
+        case kNoise: clips.push_back({WithNoise(Window(song, offset), 0.0, unsigned(i + 1)), key, ""}); break;
+        case kBandLimit: clips.push_back({BandLimited(Window(song, offset)), key, ""}); break;
+        default: break;
+        }
+    }
+    if (kind == kNoBird) {
+        for (unsigned seed = 1; seed <= 4; ++seed) clips.push_back({Noise(kUploadSeconds, seed), "", ""});
+        clips.push_back({std::vector<int16_t>(std::size_t(kUploadSeconds * kSampleRate)), "", ""});
+        for (const double hz : {440.0, 1000.0, 2500.0, 5000.0}) clips.push_back({Tone(kUploadSeconds, hz), "", ""});
+    }
+    return clips;
+}
+
+void BM_Accuracy(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const auto& library = Library();
+    for (auto _ : state) {
+        const auto clips = Clips(kind);
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> right{0}, louderFirst{0}, quieterAnswered{0};
+        const auto work = [&] {
+            for (std::size_t i; (i = next++) < clips.size();) {
+                const auto& clip = clips[i];
+                const auto identification = library.Identify(AudioDecoder::Decode(SongClip::Aac(clip.samples), 60.0));
+                const auto& best = identification.candidates.at(0);
+                const bool answered = identification.success;
+                if (best.key == clip.bird) ++louderFirst;
+                if (answered && best.key == clip.behind) ++quieterAnswered;
+                if (clip.bird.empty() ? !answered : clip.behind.empty() ? answered && best.key == clip.bird
+                                                                         : best.key == clip.bird && !(answered && best.key == clip.behind))
+                    ++right;
+            }
+        };
+        {
+            std::vector<std::jthread> pool;
+            for (unsigned t = 0; t < std::max(1U, std::thread::hardware_concurrency()); ++t) pool.emplace_back(work);
+        }
+        state.SetLabel(kKindNames[kind]);
+        state.counters["clips"] = double(clips.size());
+        state.counters["right_pct"] = 100.0 * right / double(clips.size());
+        if (kind == kSecondBird) {
+            state.counters["louder_first_pct"] = 100.0 * louderFirst / double(clips.size());
+            state.counters["quieter_answered"] = double(quieterAnswered);
+        }
+    }
+}
+BENCHMARK(BM_Accuracy)->DenseRange(kAlone, kNoBird)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -119,9 +119,12 @@ const BareSQLite& Bare() {
     return bare;
 }
 
+// Without SQLite's lock around every call, as the app's connection is opened:
+// the lock is a choice of ours, not part of SQLite's speed.
 sqlite3* OpenFilledReadOnly() {
     sqlite3* db = nullptr;
-    Bare().open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Bare().open_v2((FilledDocuments() / SpottingDatabase::kFileName).c_str(), &db,
+                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     return db;
 }
 
@@ -181,7 +184,7 @@ double Median(std::vector<double> values) {
 }
 
 // The two above, interleaved run by run, in CPU time of the loading thread;
-// "ratio" is the median load over the median bare read (the goal is 1.5 at
+// "ratio" is the median load over the median bare read (the goal is 1.3 at
 // most).
 void BM_LoadAllAgainstBareStep(benchmark::State& state) {
     platform::Files::OverrideDocumentsFolder(FilledDocuments());

@@ -15,7 +15,12 @@ namespace {
 
 // Another service replaces the base address, and with it the status address
 // under the old base and the host name, so every check looks at the same server.
-void UseService(nlohmann::json& info, const std::string& base) {
+void UseService(nlohmann::json& info, std::string base) {
+    try {
+        base = LaunchOptions::ServiceAddress(base);
+    } catch (const std::invalid_argument& e) {
+        LogLine(std::string("Bundle: ") + e.what());  // the launch refuses such an option; a test may not
+    }
     const auto text = [&](const char* key) {
         auto it = info.find(key);
         return it != info.end() && it->is_string() ? it->get<std::string>() : std::string();

@@ -1,5 +1,8 @@
 #include "platform/LaunchOptions.h"
 
+#include <QString>
+#include <QUrl>
+
 #include <mutex>
 #include <stdexcept>
 
@@ -48,7 +51,25 @@ LaunchOptions LaunchOptions::Parse(const std::vector<std::string>& args) {
         }
         if (!known) throw std::invalid_argument("unknown option: " + arg);
     }
+    if (options.service) options.service = ServiceAddress(*options.service);
     return options;
+}
+
+std::string LaunchOptions::ServiceAddress(std::string url) {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    const char* wrong = nullptr;
+    if (!parsed.isValid() || (scheme != "http" && scheme != "https"))
+        wrong = "it is not an http or https address";
+    else if (parsed.host().isEmpty())
+        wrong = "it names no host";
+    else if (parsed.hasQuery() || parsed.hasFragment())
+        wrong = "a base address has no query or fragment";
+    if (wrong)
+        throw std::invalid_argument("option --service: '" + url + "' cannot be used: " + wrong +
+                                    " (for example http://127.0.0.1:18383/)");
+    if (!url.ends_with('/')) url += '/';
+    return url;
 }
 
 std::string LaunchOptions::Usage() {

@@ -19,6 +19,11 @@ struct LaunchOptions {
     // Throws std::invalid_argument naming the offending option.
     static LaunchOptions Parse(const std::vector<std::string>& args);
     static std::string Usage();
+    // A recognition service base address as requests need it: an http or https
+    // URL with a host and no query, ending in '/' (added when missing, since
+    // request paths are appended to it). Throws std::invalid_argument saying
+    // what is wrong with any other text.
+    static std::string ServiceAddress(std::string url);
 
     // The options this process was started with (empty until set).
     static LaunchOptions Current();

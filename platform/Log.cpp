@@ -21,7 +21,11 @@ using Clock = std::chrono::steady_clock;
 // (a loader's per-record lines) are only copied into the buffer, and a writer
 // thread hands them to the console soon after. Being a stdio stream, the buffer
 // is also emptied by exit() and by fflush(nullptr), which is what test captures
-// of stderr call.
+// of stderr call. The writer is a thread of its own rather than the main loop
+// going idle because the bursts come from workers while the main loop may be
+// asleep, and from programs that have no loop. The app writes its own console
+// text only through here, so its lines keep their order; what libraries print
+// on stderr themselves is not ordered against a burst still in the buffer.
 class Console {
 public:
     static constexpr auto kBurstWindow = std::chrono::milliseconds(5);

@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "platform/analytics/Kit.h"
 #include "platform/dispatch/Scheduler.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/net/HttpClient.h"
@@ -21,8 +22,10 @@ void Platform::Reset() {
 }
 
 void Platform::Shutdown() {
-    // In this order: the scheduler hands ticks to the pool, and the HTTP client
-    // completes its requests there.
+    // In this order: the usage events still queued go out while the client and
+    // the pool can take them; the scheduler hands ticks to the pool, and the
+    // HTTP client completes its requests there.
+    if (auto kit = Find<analytics::Kit>()) kit->Flush();
     if (auto scheduler = Find<dispatch::Scheduler>()) scheduler->Shutdown();
     if (auto http = Find<net::HttpClient>()) http->Shutdown();
     dispatch::ThreadPool::Shared().Shutdown();

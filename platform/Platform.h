@@ -42,7 +42,8 @@ public:
     void Reset();
 
     // At exit, before the objects that background work may touch are
-    // destroyed: stops the scheduler (no more timer ticks), then the HTTP client
+    // destroyed: writes out the usage events still queued, stops the
+    // scheduler (no more timer ticks), then the HTTP client
     // (its open requests fail), then the worker pool once it has run what was
     // handed to it. Posted work from then on is dropped.
     void Shutdown();

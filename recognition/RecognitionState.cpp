@@ -265,7 +265,14 @@ std::optional<std::string> RecognitionState::KeepRecording(const std::optional<s
         fs::path target = folder / name;
         for (int n = 1; fs::exists(target); ++n)
             target = folder / (name.stem().string() + "-" + std::to_string(n) + name.extension().string());
-        fs::copy_file(source, target, fs::copy_options::none);
+        try {
+            fs::copy_file(source, target, fs::copy_options::none);
+        } catch (const fs::filesystem_error& error) {
+            // A copy cut short (a full disk) is no kept recording.
+            std::error_code ignored;
+            if (error.code() != std::errc::file_exists) fs::remove(target, ignored);
+            throw;
+        }
         return target.string();
     } catch (const fs::filesystem_error& error) {
         core::Logger::Log(kKeepFailedLog + std::string(error.what()));

@@ -2,6 +2,7 @@
 
 #include "core/location/LocationService.h"
 #include "core/settings/UserSettings.h"
+#include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/Logger.h"
 #include "platform/Log.h"
@@ -11,11 +12,13 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/Task.h"
 #include "platform/dispatch/Timer.h"
+#include "platform/net/HttpError.h"
 
 #include <QPointer>
 
 #include <array>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -81,6 +84,7 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
     int32_t uploadCounter = 0;
     int32_t tickSeconds = 0;
     int32_t requestsUnderWay = 0;
+    uint64_t covers = 0;  // times the screen was covered: a request remembers the count it went out with
 
     void Log(const std::string& line) const {
         if (settings.straightConsoleLines)
@@ -148,6 +152,7 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
         if (settings.restartsLocation) {
             if (auto locator = core::AppStatics::Locator()) locator->StartUpdating();
         }
+        DeleteEarlierRecordings();
         ResetRecorders();
         bool firstSlotRecords = false;
         {
@@ -166,6 +171,24 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
             if (!closed) timer->Start();
         }
         return firstSlotRecords;
+    }
+
+    // One session at a time records, so every slot recording in the folder is
+    // an earlier session's. Kept: those a spotting names, and the one the
+    // state names as current (the screens play and keep it until this session
+    // sends its first).
+    void DeleteEarlierRecordings() {
+        std::vector<std::filesystem::path> kept;
+        if (auto current = RecognitionState::Instance().RecordingPath()) kept.emplace_back(*current);
+        try {
+            if (const auto& spottings = core::SpottingManager::Instance().Spottings())
+                for (const auto& spotting : spottings->Items())
+                    if (spotting && spotting->RecordingPath()) kept.emplace_back(*spotting->RecordingPath());
+            SoundRecorder::DeleteSlotRecordingsExcept(kept);
+            Log(kCleanUpLog);
+        } catch (const std::exception& e) {
+            Log(std::string(kCleanUpLog) + ": not all: " + e.what());  // the session records all the same
+        }
     }
 
     Timer* MakeTimer(std::chrono::milliseconds period, std::function<void()> handler) {
@@ -259,15 +282,22 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
             seconds = ++tickSeconds;
         }
         Log(kTickLog + std::to_string(seconds));
-        if (seconds % 10 == 0) OnMain([](RecordingSessionHooks& hooks) { hooks.ShowStatus(Status::TenthSecond); });
-        if (seconds > 10 && seconds % 10 == 9)
-            OnMain([](RecordingSessionHooks& hooks) { hooks.ShowStatus(Status::NinthSecond); });
+        // A stop between the tick and its turn on the main thread leaves the
+        // stop's own text: a stopped session shows no listening text.
+        const auto show = [this](Status status) {
+            OnMain([this, status](RecordingSessionHooks& hooks) {
+                if (Recording()) hooks.ShowStatus(status);
+            });
+        };
+        if (seconds % 10 == 0) show(Status::TenthSecond);
+        if (seconds > 10 && seconds % 10 == 9) show(Status::NinthSecond);
     }
 
     void RecognizeRecorder(int32_t slot, bool manual) {
         std::string audio;
         std::string stamp;
         int32_t counter = 0;
+        uint64_t coversAtSend = 0;
         try {
             std::lock_guard lock(mutex);
             if (closed) return;
@@ -289,6 +319,7 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
             counter = uploadCounter;
             RecognitionState::Instance().SetUploadCounter(counter);
             stamp = sessionTimeStamp;
+            coversAtSend = covers;
             ++requestsUnderWay;
         } catch (const std::exception& e) {
             // Nothing to send: a session that goes on would only fail again
@@ -296,16 +327,17 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
             Log(kUnreadableLog + std::string(e.what()));
             Stop();
             OnMain([](RecordingSessionHooks& hooks) {
-                hooks.ShowStatus(Status::Stopped);
+                hooks.ShowFailure(kUnreadableStatus);
                 hooks.ShowRecordingProblem(kProblemTitle, kUnreadableMessage, kCommonButtonText);
             });
             return;
         }
-        platform::dispatch::FireAndForget(Recognize(shared_from_this(), std::move(audio), counter, std::move(stamp), manual));
+        platform::dispatch::FireAndForget(
+            Recognize(shared_from_this(), std::move(audio), counter, std::move(stamp), manual, coversAtSend));
     }
 
     static Task<void> Recognize(std::shared_ptr<Shared> self, std::string audio, int32_t counter, std::string stamp,
-                                bool manual) {
+                                bool manual, uint64_t coversAtSend) {
         struct Done {
             Shared& shared;
             ~Done() {
@@ -313,29 +345,37 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
                 --shared.requestsUnderWay;
             }
         } done{*self};
+        std::exception_ptr failure;
+        bool recognised = false;
         try {
             const auto position = core::AppStatics::Position();
-            const bool recognised = co_await RecognitionState::Instance().RequestRecognition(
+            recognised = co_await RecognitionState::Instance().RequestRecognition(
                 std::move(audio), position.latitude, position.longitude, counter,
                 core::UserSettings::Instance().UniqueId(), std::move(stamp));
-            if (self->Closed()) co_return;
-            if (!manual && !self->Recording()) co_return;
-            if (recognised) {
-                SendEvent(kRecognisedAction, self->Counter());
-                self->StopRecordingTimer();
-                self->StopRecording();
-                self->SetRecording(false);
-                self->OnMain([](RecordingSessionHooks& hooks) { hooks.PresentResult(); });
-            } else {
-                self->Log(kNegativeLog);
-            }
-        } catch (const std::exception& e) {
-            self->Failed(e.what());
         } catch (...) {
-            self->Failed("unknown failure");
+            failure = std::current_exception();
         }
         if (self->Closed()) co_return;
-        self->CheckTimeLimit();
+        if (self->CoveredSince(coversAtSend)) {
+            self->Log(kCoveredLog);
+            co_return;
+        }
+        bool failureShown = false;
+        if (failure) {
+            failureShown = self->Failed(failure);
+        } else if (!manual && !self->Recording()) {
+            co_return;
+        } else if (recognised) {
+            SendEvent(kRecognisedAction, self->Counter());
+            self->StopRecordingTimer();
+            self->StopRecording();
+            self->SetRecording(false);
+            self->OnMain([](RecordingSessionHooks& hooks) { hooks.PresentResult(); });
+        } else {
+            self->Log(kNegativeLog);
+        }
+        // The failure, once shown, keeps the status line: it says more than the time limit.
+        self->CheckTimeLimit(!failureShown);
     }
 
     bool Closed() const {
@@ -347,14 +387,41 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
         return uploadCounter;
     }
 
-    void Failed(const std::string& what) {
-        Log(kFailedLog + what);
-        const bool recording = Recording();
-        Log(kRecordingFlagLog + std::string(FlagText(recording)));
-        if (recording) OnMain([](RecordingSessionHooks& hooks) { hooks.OfferSaveAsSpotting(); });
+    bool CoveredSince(uint64_t count) const {
+        std::lock_guard lock(mutex);
+        return covers != count;
     }
 
-    void CheckTimeLimit() {
+    // Stops a session that records and offers to keep its recording, saying
+    // what failed; true when it did. Only the first of several failures
+    // under way finds the session recording, so only one offer shows.
+    bool Failed(const std::exception_ptr& failure) {
+        std::string what = "unknown failure";
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        Log(kFailedLog + what);
+        bool stopping = false;
+        {
+            std::lock_guard lock(mutex);
+            stopping = isRecording && !closed;
+            isRecording = false;
+        }
+        Log(kRecordingFlagLog + std::string(FlagText(stopping)));
+        if (!stopping) return false;
+        StopRecordingTimer();
+        StopRecording();
+        OnMain([told = DescribeFailure(failure)](RecordingSessionHooks& hooks) {
+            hooks.ShowFailure(told);
+            hooks.OfferSaveAsSpotting(told + ". " + kKeepQuestion);
+        });
+        return true;
+    }
+
+    void CheckTimeLimit(bool showStatus) {
         {
             std::lock_guard lock(mutex);
             if (elapsedSeconds < kTimeLimitSeconds) return;
@@ -364,7 +431,7 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
         StopRecordingTimer();
         StopRecording();
         SetRecording(false);
-        OnMain([](RecordingSessionHooks& hooks) { hooks.ShowStatus(Status::TimeLimit); });
+        if (showStatus) OnMain([](RecordingSessionHooks& hooks) { hooks.ShowStatus(Status::TimeLimit); });
         Log(kTimeLimitLog);
     }
 
@@ -385,12 +452,24 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
         const bool records = StartRecording();
         StartRecordingAnimation();
         if (!records) {
-            // Said at once: a session that records nothing would only fail later.
-            Log(kNoMicrophoneLog);
+            // Said at once, with its real cause: a session that records
+            // nothing would only fail later.
+            std::string status = kNoMicrophoneStatus;
+            std::string message = kNoMicrophoneMessage;
+            {
+                std::lock_guard lock(mutex);
+                const auto& first = recorders[0];
+                if (first) Log(kNoMicrophoneLog + first->FailureText());
+                if (first && first->LastFailure() == SoundRecorder::Failure::Storage) {
+                    status = kStorageStatus;
+                    message = kStorageMessage + SoundRecorder::RecordingsFolder().string() + " (" +
+                              first->FailureText() + ").";
+                }
+            }
             Stop();
-            OnMain([](RecordingSessionHooks& hooks) {
-                hooks.ShowStatus(Status::Stopped);
-                hooks.ShowRecordingProblem(kProblemTitle, kNoMicrophoneMessage, kCommonButtonText);
+            OnMain([status, message](RecordingSessionHooks& hooks) {
+                hooks.ShowFailure(status);
+                hooks.ShowRecordingProblem(kProblemTitle, message, kCommonButtonText);
             });
         }
     }
@@ -432,6 +511,12 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
         }
         player->SetFinishedHandler([](platform::audio::AudioPlayer& finished, bool) { finished.Stop(); });
         player->Play();
+    }
+
+    void Cover() {
+        Stop();
+        std::lock_guard lock(mutex);
+        ++covers;
     }
 
     void Close() {
@@ -483,7 +568,28 @@ void RecordingSession::Stop() { shared_->Stop(); }
 int32_t RecordingSession::FindBestRecorder() { return shared_->FindBestRecorder(); }
 void RecordingSession::PlayRecording() { shared_->PlayRecording(); }
 void RecordingSession::StopPlayer() { shared_->StopPlayer(); }
+void RecordingSession::Cover() { shared_->Cover(); }
 void RecordingSession::Close() { shared_->Close(); }
+
+std::string RecordingSession::DescribeFailure(const std::exception_ptr& failure) {
+    using platform::net::HttpError;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpError& e) {
+        switch (e.GetKind()) {
+            case HttpError::Kind::Status:
+                return kErrorAnswerText + std::string(" (status ") + std::to_string(e.Status()) + ")";
+            case HttpError::Kind::TooLarge:
+            case HttpError::Kind::Redirect:
+                return kUnreadableAnswerText;
+            default:  // no answer came: no connection, a time-out, a request that could not go out
+                return kUnreachableText;
+        }
+    } catch (...) {
+        // The request's own failures are the client's; anything else came of reading the answer.
+        return kUnreadableAnswerText;
+    }
+}
 
 bool RecordingSession::IsRecording() const { return shared_->Recording(); }
 

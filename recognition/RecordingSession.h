@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -50,13 +51,23 @@ public:
     // Texts both recording screens show.
     static constexpr const char* kTimeLimitText = "Time is up: no bird recognised";
     static constexpr const char* kOfferAlertTitle = core::AnalyticsTracker::kOfferAlertTitle;
-    static constexpr const char* kOfferAlertMessage =
-        "The recognition service could not be reached. Keep the recording as a spotting and name the bird later?";
+    // A failed request says whether the service could not be reached or
+    // answered wrongly, on the status line and, with the question, in the offer.
+    static constexpr const char* kUnreachableText = "The recognition service could not be reached";
+    static constexpr const char* kErrorAnswerText = "The recognition service answered with an error";  // + " (status N)"
+    static constexpr const char* kUnreadableAnswerText = "The recognition service gave an answer that cannot be read";
+    static constexpr const char* kKeepQuestion = "Keep the recording as a spotting and name the bird later?";
     static constexpr const char* kKeepButtonText = "Keep as spotting";
+    // A session that cannot record: the alert, and the status line after it.
     static constexpr const char* kProblemTitle = "Cannot record";
     static constexpr const char* kNoMicrophoneMessage =
         "No microphone could be used. Connect one, check that Sivarond may use it, and try again.";
+    static constexpr const char* kNoMicrophoneStatus = "Not recording: no microphone could be used";
+    // Followed by the folder, then the system's reason in brackets and a full stop.
+    static constexpr const char* kStorageMessage = "Recordings cannot be stored in ";
+    static constexpr const char* kStorageStatus = "Not recording: recordings cannot be stored";
     static constexpr const char* kUnreadableMessage = "The recording could not be read. Please try again.";
+    static constexpr const char* kUnreadableStatus = "Stopped: the recording could not be read";
     static constexpr const char* kCommonButtonText = RecognitionState::kReportAcceptedText;
 
     // Usage events built here (the start, stop and play events are the tracker's own).
@@ -76,10 +87,12 @@ public:
     static constexpr const char* kUploadLog = "Upload at second ";
     static constexpr const char* kNegativeLog = "Not recognised yet, recording goes on";
     static constexpr const char* kFailedLog = "Recognition request failed: ";
+    static constexpr const char* kCoveredLog = "Answer dropped: the screen was covered after the request went out";
+    static constexpr const char* kCleanUpLog = "Earlier recordings cleared";
     static constexpr const char* kRecordingFlagLog = "Session still recording: ";
     static constexpr const char* kTimeLimitLog = "Time limit reached";
     static constexpr const char* kUnreadableLog = "Slot recording cannot be sent, the session stops: ";
-    static constexpr const char* kNoMicrophoneLog = "No recording: the first slot could not start";
+    static constexpr const char* kNoMicrophoneLog = "No recording: the first slot could not start: ";
     static constexpr const char* kSlotLengthLog = " recorded seconds: ";
     static constexpr const char* kBestSlotLog = "Longest recording: slot ";
     static constexpr const char* kPlayLog = "Playing the session recording";
@@ -122,9 +135,16 @@ public:
     // Plays the recording sent last (main thread).
     void PlayRecording();
     void StopPlayer();
+    // The screen is covered by another (main thread): the session stops, and
+    // answers to the requests sent so far are dropped, so that no result or
+    // alert of it shows over a screen the user went on to.
+    void Cover();
     // The screen is going (main thread): everything stops at once, answers
     // still under way are dropped and no hook is called any more.
     void Close();
+
+    // What the user is told of a failed request (kUnreachableText and its kin).
+    static std::string DescribeFailure(const std::exception_ptr& failure);
 
     bool IsRecording() const;
     int32_t ElapsedSeconds() const;

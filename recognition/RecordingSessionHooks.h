@@ -35,11 +35,16 @@ public:
     virtual void SetNavigationEnabled(bool enabled) = 0;
     // The service recognised a recording: the result screen opens without animation.
     virtual void PresentResult() = 0;
-    // A request failed while recording: the screen offers to keep the recording.
-    virtual void OfferSaveAsSpotting() = 0;
-    // The session could not record (no usable microphone, a recording that cannot be read).
+    // A request failed while recording: the screen offers to keep the
+    // recording; `message` says what failed and asks.
+    virtual void OfferSaveAsSpotting(const std::string& message) = 0;
+    // The session could not record (no usable microphone, no room for the
+    // recordings, a recording that cannot be read).
     virtual void ShowRecordingProblem(const std::string& title, const std::string& message,
                                       const std::string& button) = 0;
+    // The session stopped because something failed: the status line says what,
+    // in place of any listening text.
+    virtual void ShowFailure(const std::string& text) = 0;
     // A repeating timer that belongs to the screen (not started), so that no
     // tick outlives it.
     virtual platform::dispatch::Timer& MakeTimer(std::chrono::milliseconds period, std::function<void()> handler) = 0;

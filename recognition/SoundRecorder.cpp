@@ -10,10 +10,13 @@
 
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using platform::audio::AudioDevices;
@@ -37,6 +40,11 @@ std::string LocalTimeText() {
     return std::string(text, length) + fraction;
 }
 
+void RemoveFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) platform::LogLine(SoundRecorder::kCannotDeleteText + path.string() + ": " + ec.message());
+}
+
 bool NameContains(const fs::path& path, const std::string& key) {
     return path.filename().string().find(key) != std::string::npos;
 }
@@ -53,16 +61,19 @@ void SoundRecorder::StartRecording(int32_t n) {
 }
 
 bool SoundRecorder::PrepareAudioRecording(int32_t n) {
+    failure_ = Failure::None;
+    failureText_.clear();
     try {
         const std::string name = kFileNamePrefix + std::to_string(slot_) + kFileNameInfix + std::to_string(n) +
                                  kStartNumberEnd + LocalTimeText() + kFileExtension;
         const fs::path folder = RecordingsFolder();
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) {
-            platform::LogLine(kCannotCreateFolderText + folder.string() + ": " + ec.message());
-            return false;
-        }
+        if (ec) return Fail(Failure::Storage, kCannotCreateFolderText + folder.string(), ec.message());
+        // Asked before a recorder is made: its own error would not tell a
+        // read-only folder from a missing microphone.
+        if (::access(folder.c_str(), W_OK) != 0)
+            return Fail(Failure::Storage, kCannotWriteFolderText + folder.string(), std::generic_category().message(errno));
         const std::string path = (folder / name).string();
 
         AudioRecorderSettings settings;
@@ -73,14 +84,12 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
 
         std::string error;
         recorder_ = platform::Platform::Instance().Get<AudioDevices>()->CreateRecorder(path, settings, error);
-        if (!recorder_) {
-            platform::LogLine(kCannotCreateRecorderText + path + ": " + error);
-            return false;
-        }
+        if (!recorder_) return Fail(Failure::Recorder, kCannotCreateRecorderText + path, error);
         if (!recorder_->Prepare()) {
-            platform::LogLine(kCannotPrepareText + path + ": " + recorder_->ErrorText());
+            const std::string cause = recorder_->ErrorText();
             recorder_.reset();
-            return false;
+            RemoveFile(path);  // an empty file the platform may have made
+            return Fail(Failure::Recorder, kCannotPrepareText + path, cause);
         }
         recorder_->SetFinishedHandler(
             [this](platform::audio::AudioRecorder& recorder, bool successfully) {
@@ -90,9 +99,18 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
         return true;
     } catch (const std::exception& e) {
         recorder_.reset();
+        failure_ = Failure::Recorder;
+        failureText_ = e.what();
         platform::LogLine(kCannotPrepareText + std::string(e.what()));
         return false;
     }
+}
+
+bool SoundRecorder::Fail(Failure failure, const std::string& logText, std::string cause) {
+    platform::LogLine(logText + ": " + cause);
+    failure_ = failure;
+    failureText_ = std::move(cause);
+    return false;
 }
 
 void SoundRecorder::Record() {
@@ -114,6 +132,9 @@ void SoundRecorder::StopRecording() {
 void SoundRecorder::OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully) {
     if (recorder_.get() == &recorder) recorder_.reset();
     platform::LogLine(kFinishedText + std::to_string(slot_) + kFinishedFlagText + (successfully ? "True" : "False"));
+    if (successfully) return;
+    unfinished_ = true;
+    RemoveFile(recorder.Path());
 }
 
 void SoundRecorder::PlayRecording() {
@@ -151,6 +172,8 @@ std::string SoundRecorder::FindRecording(int32_t n) const {
 }
 
 std::string SoundRecorder::EncodeAsBase64(int32_t n) const {
+    if (unfinished_)
+        throw fs::filesystem_error(kUnfinishedText, GetRecordingPath(), std::make_error_code(std::errc::io_error));
     const std::string path = FindRecording(n);
     if (path.empty()) {
         throw fs::filesystem_error("cannot read the recording", path,
@@ -170,10 +193,7 @@ void SoundRecorder::DeleteRecordingsOf() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && NameContains(entry.path(), key)) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
-    }
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::DeleteAllRecordings() {
@@ -183,10 +203,22 @@ void SoundRecorder::DeleteAllRecordings() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) {
-        std::error_code ec;
-        if (!fs::remove(path, ec) && ec) platform::LogLine(kCannotDeleteText + path.string() + ": " + ec.message());
+    for (const auto& path : doomed) RemoveFile(path);
+}
+
+void SoundRecorder::DeleteSlotRecordingsExcept(const std::vector<fs::path>& kept) {
+    std::vector<fs::path> keep;
+    for (const auto& path : kept) keep.push_back(path.lexically_normal());
+    std::vector<fs::path> doomed;
+    std::error_code ec;
+    for (fs::directory_iterator it(RecordingsFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path().lexically_normal();
+        const std::string name = path.filename().string();
+        if (it->is_regular_file(ec) && name.starts_with(kFileNamePrefix) && name.find(kFileNameInfix) != std::string::npos &&
+            name.ends_with(kFileExtension) && std::find(keep.begin(), keep.end(), path) == keep.end())
+            doomed.push_back(path);
     }
+    for (const auto& path : doomed) RemoveFile(path);
 }
 
 void SoundRecorder::ListRecordings() {

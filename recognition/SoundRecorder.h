@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace recognition {
 
@@ -33,6 +34,7 @@ public:
     static constexpr int kChannels = 1;
 
     static constexpr const char* kCannotCreateFolderText = "SoundRecorder: cannot create the recordings folder ";
+    static constexpr const char* kCannotWriteFolderText = "SoundRecorder: cannot write into the recordings folder ";
     static constexpr const char* kCannotCreateRecorderText = "SoundRecorder: cannot create a recorder for ";
     static constexpr const char* kCannotPrepareText = "SoundRecorder: cannot prepare the recording ";
     // Followed by the slot, then kFinishedFlagText and True or False.
@@ -41,8 +43,13 @@ public:
     static constexpr const char* kNothingToPlayText = "SoundRecorder: no recording to play";
     static constexpr const char* kCannotPlayText = "SoundRecorder: cannot play ";
     static constexpr const char* kCannotDeleteText = "SoundRecorder: cannot delete ";
+    static constexpr const char* kUnfinishedText = "the recording did not finish";
 
     using TimePoint = platform::dispatch::Scheduler::TimePoint;
+
+    // Why the last preparation failed: the recordings folder cannot take the
+    // file, or no recorder could be made or prepared (the microphone).
+    enum class Failure { None, Storage, Recorder };
 
     // Switches the audio session to play-and-record; prepares nothing.
     explicit SoundRecorder(int32_t slot);
@@ -61,20 +68,30 @@ public:
     std::string GetRecordingPath() const;
     // Throws std::filesystem::filesystem_error when the recordings folder is missing.
     std::string FindRecording(int32_t n) const;
-    // Throws std::filesystem::filesystem_error when there is no such recording or it cannot be read.
+    // Throws std::filesystem::filesystem_error when there is no such recording
+    // or it cannot be read, and when this slot's own recording did not finish
+    // (another file with its start number must not be sent in its place).
     std::string EncodeAsBase64(int32_t n) const;
     void DeleteRecordingsOf();
 
     static void DeleteAllRecordings();
+    // Deletes every slot recording of the recordings folder (other files stay)
+    // but those at the paths in `kept`.
+    static void DeleteSlotRecordingsExcept(const std::vector<std::filesystem::path>& kept);
     // Throws std::filesystem::filesystem_error when the recordings folder is missing.
     static void ListRecordings();
     // The documents folder's recordings subfolder (not created here).
     static std::filesystem::path RecordingsFolder();
 
+    // A recording that did not finish (a full disk, say) is deleted: what is
+    // left of it is no recording to keep or send.
     void OnFinishedRecording(platform::audio::AudioRecorder& recorder, bool successfully);
 
     int32_t Slot() const { return slot_; }
     const std::string& FileName() const { return fileName_; }  // empty: none yet
+    Failure LastFailure() const { return failure_; }
+    // The cause of LastFailure, as the system gave it (empty for None).
+    const std::string& FailureText() const { return failureText_; }
     TimePoint StartTime() const { return startTime_; }
     TimePoint StopTime() const { return stopTime_; }
     int32_t LastRecordingSeconds() const { return lastRecordingSeconds_; }
@@ -86,6 +103,7 @@ private:
     std::string SlotKey() const;
     std::string SlotKey(int32_t n) const;
     static TimePoint Now();
+    bool Fail(Failure failure, const std::string& logText, std::string cause);
 
     std::shared_ptr<platform::audio::AudioRecorder> recorder_;
     std::shared_ptr<platform::audio::AudioPlayer> player_;
@@ -94,6 +112,9 @@ private:
     TimePoint startTime_{0};
     TimePoint stopTime_{0};
     int32_t lastRecordingSeconds_ = 0;
+    Failure failure_ = Failure::None;
+    std::string failureText_;
+    bool unfinished_ = false;
 };
 
 }  // namespace recognition

@@ -47,6 +47,14 @@ BirdDatabase& BirdDatabase::Instance() {
     return *created;
 }
 
+BirdPtr BirdDatabase::FindBird(std::optional<std::string_view> key) noexcept {
+    try {
+        return Instance().GetBird(key);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 void BirdDatabase::ResetForTest() {
     std::lock_guard lock(instanceMutex);
     if (BirdDatabase* old = instance.exchange(nullptr)) retired.emplace_back(old);

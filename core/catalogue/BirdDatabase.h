@@ -26,6 +26,10 @@ public:
     BirdPtr GetBird(std::optional<std::string_view> key) const { return Collection.FindByKey(key); }
     BirdPtr GetBirdByName(std::optional<std::string_view> name) const { return Collection.FindByName(name); }
 
+    // GetBird on the catalogue, or none also when the catalogue cannot be
+    // built: for screens that show such a bird as one the catalogue does not know.
+    static BirdPtr FindBird(std::optional<std::string_view> key) noexcept;
+
     BirdCollection Collection;
 
     // Test only: the next Instance() reads the catalogue again. References

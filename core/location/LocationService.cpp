@@ -3,6 +3,7 @@
 #include "core/support/AppStatics.h"
 #include "core/support/Logger.h"
 #include "platform/Device.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 
 #include <charconv>
@@ -145,6 +146,7 @@ void LocationService::UpdateLocation(const Location& location) {
     if (accuracy > kAcceptedAccuracyMetres) return;
     AppStatics::SetPosition(LastFix());
     if (manager_) manager_->StopUpdatingLocation();
+    platform::NotificationCenter::Default().Post(kPositionAcceptedNotification);
 }
 
 std::int32_t LocationService::ParseAccuracy(std::string_view description) {

@@ -22,6 +22,8 @@ public:
     static constexpr const char* kFixLogPrefix = "Location fix: ";
     static constexpr const char* kAccuracyLogPrefix = "Location accuracy (m): ";
     static constexpr const char* kUnreadableLogPrefix = "Location fix ignored, its accuracy cannot be read: ";
+    // Posted (platform::NotificationCenter, main thread) each time a fix becomes the app's position.
+    static constexpr const char* kPositionAcceptedNotification = "LocationServicePositionAccepted";
 
     // Creates the platform manager, subscribes to its fixes, asks for
     // permission and starts updates when location services are enabled.

@@ -1,6 +1,7 @@
 #include "core/settings/SettingsStore.h"
 
 #include "core/support/JsonText.h"
+#include "core/support/UserNotices.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -224,11 +225,14 @@ void SettingsStore::MoveAsideLocked(const std::string& reason) {
     const fs::path aside = AsidePathLocked();
     std::error_code ec;
     fs::rename(path_, aside, ec);
-    if (ec)
+    if (ec) {
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + ") and could not be moved aside: " +
                           ec.message());
-    else
+        UserNotices::Instance().Post({kUnreadableTitle, kNotMovedAsideText + ec.message()});
+    } else {
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + "); kept as " + aside.string());
+        UserNotices::Instance().Post({kUnreadableTitle, kMovedAsideText + aside.string()});
+    }
 }
 
 void SettingsStore::CopyAsideLocked(const std::string& reason) {
@@ -238,9 +242,11 @@ void SettingsStore::CopyAsideLocked(const std::string& reason) {
     if (ec)
         platform::LogLine("SettingsStore: the settings file is read in part (" + reason + ") and could not be copied: " +
                           ec.message());
-    else
+    else {
         platform::LogLine("SettingsStore: the settings file is read in part (" + reason + "); a copy is kept as " +
                           aside.string());
+        UserNotices::Instance().Post({kUnreadableTitle, kCopiedAsideText + aside.string()});
+    }
 }
 
 }  // namespace core

@@ -23,6 +23,17 @@ public:
     // -3, ...) so the next change does not overwrite what it held; a file
     // read in part (items that are no setting left out) is copied there.
     static constexpr const char* kUnreadableSuffix = ".unreadable";
+    // What the user is told (core::UserNotices), followed by the kept file's path
+    // or why it could not be kept.
+    static constexpr const char* kUnreadableTitle = "Settings could not be read";
+    static constexpr const char* kMovedAsideText =
+        "The settings file is damaged. The app has started with fresh settings; the profile may need to be "
+        "entered again. The old file is kept as ";
+    static constexpr const char* kNotMovedAsideText =
+        "The settings file is damaged, and the app has started with fresh settings. The old file could not be "
+        "set aside: ";
+    static constexpr const char* kCopiedAsideText =
+        "Part of the settings file could not be read and is left out. A copy of the whole file is kept as ";
     static constexpr const char* kKeyMember = "Key";
     static constexpr const char* kValueMember = "Value";
     static constexpr const char* kExtraMember = "Extra";

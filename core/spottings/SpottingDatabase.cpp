@@ -2,14 +2,18 @@
 
 #include "core/storage/SQLiteError.h"
 #include "core/storage/SQLiteTransaction.h"
+#include "core/support/UserNotices.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <span>
+#include <string_view>
 
 namespace core {
 
@@ -19,6 +23,48 @@ namespace {
 
 std::mutex instanceMutex;
 std::unique_ptr<SpottingDatabase> instance;
+
+// Sorts rows by their parent's id, keeping table order within a parent. Rows
+// are written parent after parent, so they mostly come sorted already.
+template <class T>
+void SortByParent(std::vector<std::shared_ptr<T>>& rows, int32_t (T::*parentId)() const) {
+    const auto less = [parentId](const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
+        return ((*a).*parentId)() < ((*b).*parentId)();
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
+}
+
+// The rows of one parent after another from rows sorted by SortByParent.
+// Parents are asked for in about the order of their ids, so each search goes
+// on from where the one before ended, and starts over only for a lower id.
+template <class T>
+class ParentCursor {
+public:
+    ParentCursor(std::vector<std::shared_ptr<T>>& rows, int32_t (T::*parentId)() const)
+        : rows_(rows), parentId_(parentId), next_(rows.begin()) {}
+
+    std::span<std::shared_ptr<T>> RowsOf(int32_t id) {
+        auto first = next_;
+        if (first != rows_.begin() && Key(*std::prev(first)) >= id)
+            first = std::partition_point(rows_.begin(), first, [&](const auto& row) { return Key(row) < id; });
+        while (first != rows_.end() && Key(*first) < id) ++first;
+        auto last = first;
+        while (last != rows_.end() && Key(*last) == id) ++last;
+        next_ = last;
+        return {first, last};
+    }
+
+private:
+    int32_t Key(const std::shared_ptr<T>& row) const { return ((*row).*parentId_)(); }
+
+    std::vector<std::shared_ptr<T>>& rows_;
+    int32_t (T::*parentId_)() const;
+    typename std::vector<std::shared_ptr<T>>::iterator next_;
+};
+
+constexpr std::size_t kLogBuffer = 64 * 1024;
+
+std::string_view TextOf(const std::optional<std::string>& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 // What a save may change in the records (ids, and the matches a result gets
 // of its own), so that a failed save leaves them as they were.
@@ -115,6 +161,18 @@ void SpottingDatabase::KeepAside(const char* why) {
     }
     fs::rename(path_, aside);  // throws, and then nothing is opened over the file
     platform::LogLine(why + aside.string());
+    UserNotices::Instance().Post({kDamagedTitle, kKeptAsideMessage + aside.string()});
+}
+
+std::string SpottingDatabase::Reason(const std::exception& error) const {
+    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+    if (!sqlite) return connection_ ? kOtherReason + std::string(error.what()) : kNotOpenReason;
+    switch (sqlite->Code()) {
+        case SQLITE_FULL: return kFullReason;
+        case SQLITE_READONLY: return kReadOnlyReason;
+        case SQLITE_CANTOPEN: return kNotOpenReason;
+        default: return kOtherReason + std::string(sqlite3_errstr(sqlite->Code())) + ".";
+    }
 }
 
 SQLiteConnection& SpottingDatabase::Require() {
@@ -142,35 +200,60 @@ void SpottingDatabase::CreateTables() {
 std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
     try {
         auto& connection = Require();
-        auto spottings = connection.QueryAll<Spotting>();
+        // A row that cannot be read is left out, and stays in the file as it is.
+        std::size_t unreadableSpottings = 0, unreadableParts = 0;
+        auto spottings = connection.QueryAll<Spotting>(&unreadableSpottings);
         // Three reads in all, joined here: a query per spotting would scan the
         // result and match tables once for every spotting.
-        std::unordered_map<int32_t, std::shared_ptr<RecognitionResult>> resultOf;
-        for (auto& result : connection.QueryAll<RecognitionResult>())
-            resultOf.try_emplace(result->SpottingId(), std::move(result));  // the first row wins
-        std::unordered_map<int32_t, RecognitionResult::MatchList> matchesOf;
-        for (auto& match : connection.QueryAll<RecognitionMatch>())
-            matchesOf[match->ResultId()].push_back(std::move(match));
+        auto results = connection.QueryAll<RecognitionResult>(&unreadableParts);
+        auto matches = connection.QueryAll<RecognitionMatch>(&unreadableParts);
+        SortByParent(results, &RecognitionResult::SpottingId);
+        SortByParent(matches, &RecognitionMatch::ResultId);
+        ParentCursor resultsOf(results, &RecognitionResult::SpottingId);
+        ParentCursor matchesOf(matches, &RecognitionMatch::ResultId);
 
         auto list = std::make_shared<SpottingList>();
         list->Items().reserve(spottings.size());
+        // A line for each spotting and each result, handed to the console a
+        // buffer at a time: line by line, the console's locking and clock
+        // would cost more than the lines themselves.
+        std::string lines;
+        lines.reserve(kLogBuffer);
+        const auto line = [&lines](std::string_view a, std::string_view b) {
+            if (!lines.empty()) lines += '\n';
+            lines.append(a).append(kSeparator).append(b);
+            if (lines.size() < kLogBuffer - 1024) return;
+            platform::LogLine(lines);
+            lines.clear();
+        };
         for (auto& spotting : spottings) {
-            platform::LogLine(spotting->BirdKey().value_or("") + kSeparator + spotting->Description().value_or(""));
-            if (const auto found = resultOf.find(spotting->Id()); found != resultOf.end()) {
-                auto& result = found->second;
-                platform::LogLine(std::to_string(result->Id()) + kSeparator + std::to_string(result->AnswerInt()));
-                auto matches = matchesOf.find(result->Id());
-                result->SetMatches(matches != matchesOf.end() ? std::move(matches->second)
-                                                              : RecognitionResult::MatchList{});
+            line(TextOf(spotting->BirdKey()), TextOf(spotting->Description()));
+            if (const auto own = resultsOf.RowsOf(spotting->Id()); !own.empty()) {
+                const auto& result = own.front();  // the first row wins
+                line(std::to_string(result->Id()), std::to_string(result->AnswerInt()));
+                const auto its = matchesOf.RowsOf(result->Id());
+                result->SetMatches(RecognitionResult::MatchList(its.begin(), its.end()));
                 spotting->SetResult(result);
             }
             list->Add(std::move(spotting));
         }
+        if (!lines.empty()) platform::LogLine(lines);
+        if (unreadableSpottings + unreadableParts > 0) TellUnreadableRows(unreadableSpottings, unreadableParts);
         return list;
     } catch (const std::exception& e) {
         platform::LogLine(kLoadFailedText + std::string(e.what()));
+        UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage + std::string(e.what())});
         return std::make_shared<SpottingList>();
     }
+}
+
+void SpottingDatabase::TellUnreadableRows(std::size_t spottings, std::size_t parts) {
+    std::string message;
+    if (spottings > 0) message += std::to_string(spottings) + kUnreadableSpottingsText;
+    if (parts > 0) message += (message.empty() ? "" : " ") + std::to_string(parts) + kUnreadablePartsText;
+    message += std::string(" ") + kUnreadableKeptText + path_.string();
+    platform::LogLine(kUnreadableRowsLog + message);
+    UserNotices::Instance().Post({kUnreadableTitle, message});
 }
 
 std::shared_ptr<RecognitionResult> SpottingDatabase::GetResult(int32_t spottingId) {
@@ -186,7 +269,7 @@ RecognitionResult::MatchList SpottingDatabase::GetMatches(int32_t resultId) {
     return Require().QueryWhere<RecognitionMatch>(RecognitionMatch::kResultId, int64_t{resultId});
 }
 
-bool SpottingDatabase::Save(Spotting& spotting) {
+bool SpottingDatabase::Save(Spotting& spotting, std::string* why) {
     SaveSnapshot snapshot(spotting);
     try {
         auto& connection = Require();
@@ -207,6 +290,17 @@ bool SpottingDatabase::Save(Spotting& spotting) {
     } catch (const std::exception& e) {
         snapshot.Restore();
         platform::LogLine(kSaveFailedText + std::string(e.what()));
+        if (why) *why = Reason(e);
+        return false;
+    }
+}
+
+bool SpottingDatabase::StoreUpload(const Spotting& spotting) {
+    try {
+        Require().UpdateMembers(spotting, {Spotting::kServerId, Spotting::kUploaded});
+        return true;
+    } catch (const std::exception& e) {
+        platform::LogLine(kUploadFailedText + std::string(e.what()));
         return false;
     }
 }
@@ -275,12 +369,17 @@ void SpottingDatabase::DeleteResultRows(const RecognitionResult& result) {
 }
 
 void SpottingDatabase::DeleteOtherResults(int32_t spottingId, int32_t keptResultId) {
+    // By SQL alone, reading no row: a row that cannot be read goes all the same.
+    using table_mapping_detail::QuoteIdentifier;
+    const std::string results = QuoteIdentifier(RecordMapping<RecognitionResult>::kTable);
+    const std::string others = " WHERE " + QuoteIdentifier(RecognitionResult::kSpottingId) + " = ? AND " +
+                               QuoteIdentifier(RecognitionResult::kId) + " <> ?";
     auto& connection = *connection_;
-    for (const auto& old : connection.QueryWhere<RecognitionResult>(RecognitionResult::kSpottingId, int64_t{spottingId})) {
-        if (old->Id() == keptResultId) continue;
-        for (const auto& match : GetMatches(old->Id())) connection.Delete<RecognitionMatch>(match->Id());
-        connection.Delete<RecognitionResult>(old->Id());
-    }
+    connection.Execute("DELETE FROM " + QuoteIdentifier(RecordMapping<RecognitionMatch>::kTable) + " WHERE " +
+                           QuoteIdentifier(RecognitionMatch::kResultId) + " IN (SELECT " +
+                           QuoteIdentifier(RecognitionResult::kId) + " FROM " + results + others + ")",
+                       {int64_t{spottingId}, int64_t{keptResultId}});
+    connection.Execute("DELETE FROM " + results + others, {int64_t{spottingId}, int64_t{keptResultId}});
 }
 
 }  // namespace core

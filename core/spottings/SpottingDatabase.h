@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace core {
@@ -31,8 +32,30 @@ public:
     static constexpr const char* kOtherTablesText = "Spotting database: the file holds other tables; kept as ";
     static constexpr const char* kSaveFailedText = "Spotting database: could not save the spotting: ";
     static constexpr const char* kLoadFailedText = "Spotting database: could not load the spottings: ";
+    static constexpr const char* kUploadFailedText = "Spotting database: could not store the service's answer: ";
     static constexpr const char* kDeleteFailedText = "Spotting database: could not delete the spotting: ";
     static constexpr const char* kNoConnectionText = "the database could not be opened";
+    // Why a save failed, as the user is told.
+    static constexpr const char* kFullReason = "The device's storage is full.";
+    static constexpr const char* kReadOnlyReason = "The spottings file or its folder is read-only.";
+    static constexpr const char* kNotOpenReason = "The spottings file could not be opened.";
+    static constexpr const char* kOtherReason = "The spottings file could not be written: ";
+    static constexpr const char* kUnreadableRowsLog = "Spotting database: rows left out: ";
+    // What the user is told (core::UserNotices).
+    static constexpr const char* kUnreadableTitle = "Some spottings could not be read";
+    static constexpr const char* kDamagedTitle = "The spottings could not be read";
+    // Followed by the kept file's path.
+    static constexpr const char* kKeptAsideMessage =
+        "The spottings file is damaged or is not one of this app's. A new one has been started; the old file is "
+        "kept as ";
+    // Followed by the reason.
+    static constexpr const char* kLoadFailedMessage = "The stored spottings could not be read: ";
+    // After a number.
+    static constexpr const char* kUnreadableSpottingsText = " stored spottings could not be read and are not shown.";
+    static constexpr const char* kUnreadablePartsText =
+        " stored recognitions or candidates could not be read and are left out.";
+    // Followed by the file's path.
+    static constexpr const char* kUnreadableKeptText = "What could not be read stays unchanged in ";
     static constexpr const char* kSeparator = " | ";
 
     static SpottingDatabase& Instance();
@@ -50,8 +73,13 @@ public:
     // throws: without a usable database the list is empty (and logged).
     std::shared_ptr<SpottingList> LoadAll();
     // Inserts or updates the spotting, then its result, as one transaction.
-    // False after a failure, which is logged; the records are then as they were.
-    bool Save(Spotting& spotting);
+    // False after a failure, which is logged; the records are then as they were,
+    // and `why` (when given) says the cause in the user's terms.
+    bool Save(Spotting& spotting, std::string* why = nullptr);
+    // Writes the service's answer to a save request (ServerId and Uploaded)
+    // into the stored spotting's row and nothing else of it: changes the user
+    // has not saved stay unsaved. False after a failure, which is logged.
+    bool StoreUpload(const Spotting& spotting);
     // Inserts or updates the result, then each of its matches; a match stored
     // for another result is stored anew for this one (see SaveResultRows). Throws.
     void SaveResult(RecognitionResult& result);
@@ -85,9 +113,13 @@ private:
         return SQLiteExtensions::TableMatches<T>(*connection_);
     }
     SQLiteConnection& Require();
+    // A failed save's cause in the user's terms.
+    std::string Reason(const std::exception& error) const;
     void SaveResultRows(RecognitionResult& result);
     void DeleteResultRows(const RecognitionResult& result);
     void DeleteOtherResults(int32_t spottingId, int32_t keptResultId);
+    // Logs and tells the user how many rows LoadAll left out.
+    void TellUnreadableRows(std::size_t spottings, std::size_t parts);
 
     std::filesystem::path path_;
     std::unique_ptr<SQLiteConnection> connection_;

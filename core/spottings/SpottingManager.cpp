@@ -79,7 +79,7 @@ SpottingManager::SpottingManager() : spottings_(SpottingDatabase::Instance().Loa
 
 void SpottingManager::Reload() { spottings_ = SpottingDatabase::Instance().LoadAll(); }
 
-bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting) {
+bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting, std::string* why) {
     if (!spotting) return false;
     const auto& items = spottings_->Items();
     if (spotting->Id() == 0 && std::find(items.begin(), items.end(), spotting) == items.end())
@@ -87,13 +87,13 @@ bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting) {
     // Written first, so that a spotting that could not be stored is neither
     // marked saved nor announced. The write assigns only ids, which the
     // request does not carry, so the request says what it would have before.
-    if (!SpottingDatabase::Instance().Save(*spotting)) return false;
+    if (!SpottingDatabase::Instance().Save(*spotting, why)) return false;
     SendSaveRequestAsync(spotting).Detach();
     spotting->SetSaved(true);
     return true;
 }
 
-void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
+void SpottingManager::Delete(std::shared_ptr<Spotting> spotting) {
     if (!spotting) return;
     // The path comes from the database, a file like any other: only a file in
     // the documents folder, where the app keeps its recordings, is deleted.
@@ -105,7 +105,7 @@ void SpottingManager::Delete(const std::shared_ptr<Spotting>& spotting) {
     }
     SpottingDatabase::Instance().Delete(*spotting);
     spottings_->Remove(spotting);
-    SendDeleteRequestAsync(spotting).Detach();
+    SendDeleteRequestAsync(std::move(spotting)).Detach();
 }
 
 void SpottingManager::AddToList(std::shared_ptr<Spotting> spotting) { spottings_->Add(std::move(spotting)); }
@@ -140,6 +140,9 @@ Task<bool> SpottingManager::SendSaveRequestAsync(std::shared_ptr<Spotting> spott
     try {
         spotting->SetServerId(ReadSaveAnswer(*answer));
         spotting->SetUploaded(true);
+        // Stored at once: after a restart the delete request needs the id.
+        // A spotting deleted meanwhile has no row left to change.
+        if (spotting->Id() != 0) SpottingDatabase::Instance().StoreUpload(*spotting);
     } catch (const std::exception& e) {
         Logger::Log(0, kBadAnswerLogText + std::string(e.what()));
     }

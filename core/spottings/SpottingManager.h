@@ -52,10 +52,12 @@ public:
     // Replaces the list with the stored spottings; unsaved ones drop out.
     void Reload();
     // False when the database could not store the spotting: it is then not
-    // marked saved and no request is sent (it stays in the list).
-    bool Save(const std::shared_ptr<Spotting>& spotting);
+    // marked saved and no request is sent (it stays in the list), and `why`
+    // (when given) says the cause in the user's terms.
+    bool Save(const std::shared_ptr<Spotting>& spotting, std::string* why = nullptr);
     // Deletes the recording only when it lies inside the documents folder.
-    void Delete(const std::shared_ptr<Spotting>& spotting);
+    // Takes its own reference: the caller may pass the list's own element.
+    void Delete(std::shared_ptr<Spotting> spotting);
     // Into the list only: nothing stored, nothing sent.
     void AddToList(std::shared_ptr<Spotting> spotting);
     // The first spotting in list order with that id, or none.

@@ -4,8 +4,10 @@
 #include "core/storage/SQLiteValue.h"
 #include "core/storage/TableMapping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,8 @@ struct sqlite3;
 namespace core {
 
 // One open SQLite database and the typed record operations on it. Every value
-// is a bound parameter; SQL text is made only from the mappings' names.
+// is a bound parameter; SQL text is made only from the mappings' names. Not
+// thread-safe: a connection is used by one thread at a time.
 class SQLiteConnection {
 public:
     // Opens read-write and creates the file when missing. Throws SQLiteError.
@@ -84,6 +87,25 @@ public:
                        values);
     }
 
+    // Rewrites only the named members of the record's row, leaving its other
+    // columns as stored; returns the rows changed (0 or 1).
+    template <class T>
+    int UpdateMembers(const T& record, std::initializer_list<std::string_view> members) {
+        const auto& mapping = RecordMapping<T>::Get();
+        std::string assignments;
+        std::vector<SQLiteValue> values;
+        for (const auto member : members) {
+            const auto* column = mapping.Find(member);
+            if (!column) throw std::invalid_argument(mapping.Table() + " has no member " + std::string(member));
+            assignments += (values.empty() ? "" : ", ") + Quote(member) + " = ?";
+            values.push_back(column->read(record));
+        }
+        values.push_back(int64_t{mapping.KeyOf(record)});
+        return Execute("UPDATE " + Quote(mapping.Table()) + " SET " + assignments + " WHERE " +
+                           Quote(mapping.KeyColumn().name) + " = ?",
+                       values);
+    }
+
     // Returns the rows deleted (0 or 1).
     template <class T>
     int Delete(int32_t key) {
@@ -92,10 +114,19 @@ public:
                        {int64_t{key}});
     }
 
-    // Every row in table order (the order of insertion).
+    // Every row in table order (the order of insertion). A row holding a value
+    // that its member cannot take throws StoredValueError; given `unreadable`,
+    // such a row is left out and counted there instead, and the rest is read.
     template <class T>
-    std::vector<std::shared_ptr<T>> QueryAll() {
-        return Query<T>(SelectFrom(RecordMapping<T>::Get()) + OrderByKey(RecordMapping<T>::Get()), {});
+    std::vector<std::shared_ptr<T>> QueryAll(std::size_t* unreadable = nullptr) {
+        const auto& mapping = RecordMapping<T>::Get();
+        // Keys count from 1, so the highest is room enough for every row: the
+        // list is made once rather than grown.
+        const auto highest = ExecuteScalar("SELECT max(" + Quote(mapping.KeyColumn().name) + ") FROM " +
+                                           Quote(mapping.Table()));
+        const auto* rows = highest ? std::get_if<int64_t>(&*highest) : nullptr;
+        return Query<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, unreadable,
+                        rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
     }
 
     // The rows whose `member` equals `value`, in table order.
@@ -126,16 +157,27 @@ private:
         return " ORDER BY " + Quote(mapping.KeyColumn().name);
     }
 
+    // A key written by other means could claim any number of rows.
+    static constexpr int64_t kMostReserved = 1 << 20;
+
     template <class T>
-    std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters) {
+    std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters,
+                                          std::size_t* unreadable = nullptr, std::size_t expected = 0) {
         const auto& columns = RecordMapping<T>::Get().Columns();
+        const int count = static_cast<int>(columns.size());
         SQLiteStatement statement = Prepare(sql);
         statement.BindAll(parameters);
         std::vector<std::shared_ptr<T>> records;
+        records.reserve(expected);
         while (statement.Step()) {
             auto record = std::make_shared<T>();
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                columns[i].write(*record, statement.Column(static_cast<int>(i)));
+            try {
+                for (int i = 0; i < count; ++i) columns[static_cast<std::size_t>(i)].load(*record, statement, i);
+            } catch (const StoredValueError&) {
+                if (!unreadable) throw;
+                ++*unreadable;
+                continue;
+            }
             records.push_back(std::move(record));
         }
         return records;

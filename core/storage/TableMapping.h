@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/SQLiteStatement.h"
 #include "core/storage/SQLiteValue.h"
 #include "core/support/OffsetDateTime.h"
 
@@ -23,20 +24,31 @@ namespace core {
 template <class T>
 struct RecordMapping;
 
+// A stored value that its member cannot take: text where a number belongs,
+// say, from a change of the file by other means than this app.
+class StoredValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 namespace table_mapping_detail {
 
 template <class V>
 using Tag = std::type_identity<V>;
 
 [[noreturn]] inline void Mismatch(const char* expected) {
-    throw std::runtime_error(std::string("a stored value is not ") + expected);
+    throw StoredValueError(std::string("a stored value is not ") + expected);
 }
 
-inline int64_t AsInteger(const SQLiteValue& value) {
-    if (std::holds_alternative<std::monostate>(value)) return 0;
-    if (const auto* i = std::get_if<int64_t>(&value)) return *i;
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<int64_t>(*d);
-    Mismatch("an integer");
+using Type = SQLiteStatement::Type;
+
+inline int64_t IntegerAt(const SQLiteStatement& row, int i) {
+    switch (row.ColumnType(i)) {
+        case Type::Integer: return row.ColumnInteger(i);
+        case Type::Null: return 0;
+        case Type::Real: return static_cast<int64_t>(row.ColumnReal(i));
+        default: Mismatch("an integer");
+    }
 }
 
 // Identifiers come from our own constants, but are quoted all the same so that
@@ -70,25 +82,32 @@ inline SQLiteValue ToSql(const std::optional<std::string>& v) {
 }
 inline SQLiteValue ToSql(const OffsetDateTime& v) { return v.UtcTicks(); }
 
-inline int32_t FromSql(const SQLiteValue& v, Tag<int32_t>) { return static_cast<int32_t>(AsInteger(v)); }
-inline int64_t FromSql(const SQLiteValue& v, Tag<int64_t>) { return AsInteger(v); }
-inline bool FromSql(const SQLiteValue& v, Tag<bool>) { return AsInteger(v) != 0; }
-inline double FromSql(const SQLiteValue& v, Tag<double>) {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    return static_cast<double>(AsInteger(v));
+inline int32_t FromColumn(const SQLiteStatement& row, int i, Tag<int32_t>) {
+    return static_cast<int32_t>(IntegerAt(row, i));
 }
-inline float FromSql(const SQLiteValue& v, Tag<float>) { return static_cast<float>(FromSql(v, Tag<double>{})); }
-inline std::optional<std::string> FromSql(const SQLiteValue& v, Tag<std::optional<std::string>>) {
-    if (std::holds_alternative<std::monostate>(v)) return std::nullopt;
-    if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    Mismatch("a text");
+inline int64_t FromColumn(const SQLiteStatement& row, int i, Tag<int64_t>) { return IntegerAt(row, i); }
+inline bool FromColumn(const SQLiteStatement& row, int i, Tag<bool>) { return IntegerAt(row, i) != 0; }
+inline double FromColumn(const SQLiteStatement& row, int i, Tag<double>) {
+    if (row.ColumnType(i) == Type::Real) return row.ColumnReal(i);
+    return static_cast<double>(IntegerAt(row, i));
 }
-inline std::string FromSql(const SQLiteValue& v, Tag<std::string>) {
-    return FromSql(v, Tag<std::optional<std::string>>{}).value_or(std::string());
+inline float FromColumn(const SQLiteStatement& row, int i, Tag<float>) {
+    return static_cast<float>(FromColumn(row, i, Tag<double>{}));
 }
-inline OffsetDateTime FromSql(const SQLiteValue& v, Tag<OffsetDateTime>) {
-    if (std::holds_alternative<std::monostate>(v)) return OffsetDateTime();
-    return OffsetDateTime::FromUtcTicks(AsInteger(v));
+inline std::optional<std::string> FromColumn(const SQLiteStatement& row, int i, Tag<std::optional<std::string>>) {
+    switch (row.ColumnType(i)) {
+        case Type::Null: return std::nullopt;
+        case Type::Text:
+        case Type::Blob: return std::string(row.ColumnText(i));
+        default: Mismatch("a text");
+    }
+}
+inline std::string FromColumn(const SQLiteStatement& row, int i, Tag<std::string>) {
+    return FromColumn(row, i, Tag<std::optional<std::string>>{}).value_or(std::string());
+}
+inline OffsetDateTime FromColumn(const SQLiteStatement& row, int i, Tag<OffsetDateTime>) {
+    if (row.ColumnType(i) == Type::Null) return OffsetDateTime();
+    return OffsetDateTime::FromUtcTicks(IntegerAt(row, i));
 }
 
 }  // namespace table_mapping_detail
@@ -100,7 +119,9 @@ public:
         std::string name;
         std::string type;
         std::function<SQLiteValue(const T&)> read;
-        std::function<void(T&, const SQLiteValue&)> write;
+        // Sets the member from column `index` of the statement's current row;
+        // throws StoredValueError when the value does not fit.
+        std::function<void(T&, const SQLiteStatement&, int)> load;
     };
 
     explicit TableMapping(std::string table) : table_(std::move(table)) {}
@@ -121,8 +142,8 @@ public:
         using V = std::remove_cvref_t<std::invoke_result_t<Get, const T&>>;
         columns_.push_back({std::move(name), d::SqlType(d::Tag<V>{}),
                             [get](const T& record) { return d::ToSql(std::invoke(get, record)); },
-                            [set](T& record, const SQLiteValue& value) {
-                                std::invoke(set, record, d::FromSql(value, d::Tag<V>{}));
+                            [set](T& record, const SQLiteStatement& row, int index) {
+                                std::invoke(set, record, d::FromColumn(row, index, d::Tag<V>{}));
                             }});
         return *this;
     }

@@ -4,7 +4,7 @@
 
 namespace core {
 
-void Logger::Log(int level, std::string_view message, const std::any& /*extra*/) {
+void Logger::Log(int level, std::string_view message) {
     if (level < 0 || level > 3) return;
     std::string line(kPrefixes[level]);
     line += message;

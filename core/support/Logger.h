@@ -1,6 +1,5 @@
 #pragma once
 
-#include <any>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,7 @@ public:
     static constexpr std::string_view kPrefixes[4] = {"[Sivarond] ", "[Sivarond:1] ", "[Sivarond:2] ",
                                                       "[Sivarond:ERROR] "};
 
-    static void Log(int level, std::string_view message, const std::any& extra = {});
+    static void Log(int level, std::string_view message);
     static void Log(std::string_view message);
 };
 

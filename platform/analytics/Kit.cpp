@@ -9,8 +9,10 @@
 #include "platform/net/HttpClient.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <vector>
 
 namespace platform::analytics {
@@ -34,6 +36,7 @@ struct Kit::State {
     std::size_t maxQueuedHits = kDefaultMaxQueuedHits;
 
     std::mutex mutex;
+    std::condition_variable idle;  // dispatching went false
     std::deque<Hit> queue;
     bool dispatching = false;  // one batch at a time, so batches keep their order
 
@@ -81,6 +84,7 @@ struct Kit::State {
     void Finish(std::vector<Hit> batch, const std::string& failure) {
         std::lock_guard lock(mutex);
         dispatching = false;
+        idle.notify_all();
         if (failure.empty()) return;
         LogLine("Analytics: dispatch failed (" + failure + "), " + std::to_string(batch.size()) +
                 " hits kept for the next dispatch");
@@ -88,7 +92,47 @@ struct Kit::State {
         TrimLocked();
     }
 
+    // Main thread, at exit: waits for a dispatch under way, then writes out the rest.
+    void Flush(const std::shared_ptr<State>& self) {
+        const auto deadline = std::chrono::steady_clock::now() + kExitWait;
+        std::vector<Hit> batch;
+        {
+            std::unique_lock lock(mutex);
+            idle.wait_until(lock, deadline, [&] { return !dispatching; });
+            if (queue.empty()) return;
+            batch.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.end()));
+            queue.clear();
+        }
+        std::string failure = "no collector";
+        if (collectorUrl) {
+            auto delivered = std::make_shared<std::promise<std::string>>();
+            auto answer = delivered->get_future();
+            dispatch::FireAndForget(PostAndTell(self, batch, delivered));
+            failure = answer.wait_until(deadline) == std::future_status::ready ? answer.get()
+                                                                                : "the collector did not answer in time";
+        }
+        if (failure.empty()) return;
+        try {
+            failure = AppendToOutbox(batch);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!failure.empty())
+            LogLine("Analytics: " + std::to_string(batch.size()) + " hits lost at exit (" + failure + ")");
+    }
+
+    static dispatch::Task<> PostAndTell(std::shared_ptr<State> self, std::vector<Hit> batch,
+                                        std::shared_ptr<std::promise<std::string>> delivered) {
+        delivered->set_value(co_await Post(self, batch));
+    }
+
     static dispatch::Task<> PostBatch(std::shared_ptr<State> self, std::vector<Hit> batch) {
+        std::string failure = co_await Post(self, batch);
+        self->Finish(std::move(batch), failure);
+    }
+
+    // Empty when the collector took the batch, else why not.
+    static dispatch::Task<std::string> Post(std::shared_ptr<State> self, const std::vector<Hit>& batch) {
         std::string failure;
         try {
             nlohmann::json hits = nlohmann::json::array();
@@ -105,7 +149,7 @@ struct Kit::State {
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        self->Finish(std::move(batch), failure);
+        co_return failure;
     }
 
     std::string AppendToOutbox(const std::vector<Hit>& batch) const {
@@ -180,6 +224,14 @@ std::shared_ptr<Tracker> Kit::GetTracker(const std::string& trackingId) {
         if (!defaultTracker_) defaultTracker_ = tracker;
     }
     return tracker;
+}
+
+void Kit::Flush() {
+    {
+        std::lock_guard lock(mutex_);
+        timer_.reset();
+    }
+    state_->Flush(state_);
 }
 
 std::shared_ptr<Tracker> Kit::DefaultTracker() const {

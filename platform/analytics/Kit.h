@@ -31,6 +31,8 @@ public:
     static constexpr double kDefaultDispatchIntervalSeconds = 120.0;
     static constexpr std::size_t kDefaultMaxQueuedHits = 1000;
     static constexpr std::chrono::milliseconds kCollectorTimeout{15000};
+    // How long an orderly exit waits for a batch under way and for the last one.
+    static constexpr std::chrono::milliseconds kExitWait{3000};
 
     struct Options {
         std::optional<std::string> collectorUrl;  // none: the outbox file
@@ -57,6 +59,12 @@ public:
     std::shared_ptr<Tracker> GetTracker(const std::string& trackingId);
     // None until a tracker has been obtained.
     std::shared_ptr<Tracker> DefaultTracker() const;
+
+    // At an orderly exit: dispatching stops, and what is still queued goes out
+    // at once; the call returns once it is delivered. What the collector has
+    // not taken within kExitWait goes to the outbox file instead, so that no
+    // recorded hit is lost. Hits sent afterwards stay queued.
+    void Flush();
 
 private:
     struct State;

@@ -24,6 +24,8 @@ public:
     virtual void Stop() = 0;
     virtual bool IsPlaying() const = 0;
     virtual std::string Path() const = 0;
+    // Whether it is playing the file at `path` now.
+    bool Plays(const std::string& path) const { return IsPlaying() && Path() == path; }
 
     void SetFinishedHandler(FinishedHandler handler) { finished_.Set(std::move(handler)); }
 

@@ -4,10 +4,13 @@
 #include "platform/dispatch/MainThread.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace platform::ui {
 
@@ -41,11 +44,14 @@ AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::s
     auto* panel = new QFrame(alert);
     panel->setObjectName("ui.AlertPanel");
     panel->setFixedWidth(kPanelWidth);
-    panel->setStyleSheet("QFrame#ui\\.AlertPanel { background: #f2f2f2; border-radius: 12px; }"
-                         "QLabel { color: black; }"
-                         "QPushButton { border: none; border-top: 1px solid #c8c7cc; color: #007aff;"
-                         " font-size: 16px; min-height: 44px; background: transparent; }"
-                         "QPushButton:pressed { background: #e0e0e0; }");
+    panel->setStyleSheet(QString("QFrame#ui\\.AlertPanel { background: #f2f2f2; border-radius: 12px; }"
+                                 "QLabel { color: black; }"
+                                 "QPushButton { border: none; border-top: 1px solid #c8c7cc; color: #007aff;"
+                                 " font-size: %1px; min-height: 44px; padding: 0 %2px; background: transparent; }"
+                                 "QPushButton[leading=\"true\"] { border-right: 1px solid #c8c7cc; }"
+                                 "QPushButton:pressed { background: #e0e0e0; }")
+                             .arg(kButtonFontSize)
+                             .arg(kButtonPadding));
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 18, 0, 0);
     panelLayout->setSpacing(6);
@@ -65,14 +71,23 @@ AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::s
     addLabel(message, false);
     panelLayout->addSpacing(12);
 
-    // Two buttons sit side by side, any other number one under the other.
-    QBoxLayout* row = buttons.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout())
-                                          : static_cast<QBoxLayout*>(new QVBoxLayout());
+    // Two buttons sit side by side when both titles fit there, any other
+    // number (or longer titles) one under the other.
+    QFont buttonFont = panel->font();
+    buttonFont.setPixelSize(kButtonFontSize);
+    const QFontMetrics metrics(buttonFont);
+    const bool sideBySide =
+        buttons.size() == 2 && std::all_of(buttons.begin(), buttons.end(), [&](const std::string& title) {
+            return metrics.horizontalAdvance(QString::fromStdString(title)) + 2 * kButtonPadding <= kPanelWidth / 2;
+        });
+    QBoxLayout* row = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout())
+                                 : static_cast<QBoxLayout*>(new QVBoxLayout());
     row->setSpacing(0);
     panelLayout->addLayout(row);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto* button = new QPushButton(QString::fromStdString(buttons[i]), panel);
         button->setObjectName(kButtonName);
+        button->setProperty("leading", sideBySide && i == 0);
         QObject::connect(button, &QPushButton::clicked, alert, [alert, i] {
             dispatch::RunGuarded("ui: answering an alert", [&] { alert->Finish(static_cast<int>(i)); });
         });

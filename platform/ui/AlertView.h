@@ -20,6 +20,9 @@ public:
     static constexpr const char* kObjectName = "ui.AlertView";
     static constexpr const char* kButtonName = "ui.AlertButton";
     static constexpr int kPanelWidth = 270;
+    // Clear space between a button's title and its edges.
+    static constexpr int kButtonPadding = 12;
+    static constexpr int kButtonFontSize = 16;
     static constexpr int kClosed = -1;
 
     static AlertView* Open(QWidget* host, const std::string& title, const std::string& message,

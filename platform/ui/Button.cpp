@@ -1,6 +1,8 @@
 #include "platform/ui/Button.h"
 
 #include "platform/ui/ButtonStateStore.h"
+#include "platform/ui/PictureIconEngine.h"
+#include "platform/ui/ResourcePicture.h"
 
 #include <QAbstractButton>
 
@@ -32,6 +34,14 @@ graphics::ImagePtr Button::GetImage(ControlState state) const {
     if (!b) return nullptr;
     const QImage image = ButtonStateStore::Of(b)->Image(state);
     return image.isNull() ? nullptr : std::make_shared<const graphics::Image>(image);
+}
+
+void Button::ApplyLayoutProperties(QWidget* widget) {
+    auto* b = qobject_cast<QAbstractButton*>(widget);
+    if (!b) return;
+    const QString name = b->property(kIconResourceProperty).toString();
+    if (name.isEmpty()) return;
+    if (auto picture = ResourcePicture(name)) b->setIcon(QIcon(new PictureIconEngine(std::move(picture))));
 }
 
 void Button::SetImage(const graphics::ImagePtr& image, ControlState state) {

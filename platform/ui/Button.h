@@ -15,9 +15,14 @@ namespace platform::ui {
 class Button : public View {
 public:
     static constexpr const char* kKind = "button";
+    // A layout names a button's picture by this property, a file of the
+    // resources folder, as it names an image view's (imageResource).
+    static constexpr const char* kIconResourceProperty = "iconResource";
 
     explicit Button(QWidget* widget) : View(widget) {}
     static bool Accepts(const QMetaObject& meta);
+    // The icon the layout names, decoded ahead of its first paint.
+    static void ApplyLayoutProperties(QWidget* widget);
 
     // The title set for `state` ("" when that state has none of its own).
     std::string Title(ControlState state = ControlState::Normal) const;

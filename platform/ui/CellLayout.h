@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/CellClassInfo.h"
+#include "platform/ui/ClassInfo.h"
 #include "platform/ui/Scene.h"
 
 #include <string>

@@ -10,13 +10,15 @@
 
 namespace platform::ui {
 
+class TableViewCell;
 class ViewController;
 
-// What the storyboard needs of a screen class: how to make one, its outlets
+// What the storyboard needs of a class it names: how to make one, its outlets
 // and its named handlers.
-struct ClassInfo {
+template <class Made>
+struct BasicClassInfo {
     std::string Name;
-    std::function<std::shared_ptr<ViewController>()> Create;
+    std::function<Made()> Create;
     std::vector<OutletBinding> Outlets;
     std::vector<ActionBinding> Actions;
 
@@ -26,5 +28,8 @@ struct ClassInfo {
         return nullptr;
     }
 };
+
+using ClassInfo = BasicClassInfo<std::shared_ptr<ViewController>>;
+using CellClassInfo = BasicClassInfo<std::unique_ptr<TableViewCell>>;
 
 }  // namespace platform::ui

@@ -14,30 +14,32 @@ void ClassRegistry::ResetForTest() {
     registry.cells_.clear();
 }
 
-void ClassRegistry::Add(ClassInfo info) {
-    std::lock_guard lock(mutex_);
+template <class Info>
+void ClassRegistry::Put(std::map<std::string, Info>& into, Info info) {
     auto name = info.Name;
-    classes_.insert_or_assign(std::move(name), std::move(info));
+    into.insert_or_assign(std::move(name), std::move(info));
 }
 
-std::optional<ClassInfo> ClassRegistry::Find(const std::string& name) const {
+template <class Info>
+std::optional<Info> ClassRegistry::Get(const std::map<std::string, Info>& from, const std::string& name) const {
     std::lock_guard lock(mutex_);
-    auto it = classes_.find(name);
-    if (it == classes_.end()) return std::nullopt;
+    auto it = from.find(name);
+    if (it == from.end()) return std::nullopt;
     return it->second;
 }
+
+void ClassRegistry::Add(ClassInfo info) {
+    std::lock_guard lock(mutex_);
+    Put(classes_, std::move(info));
+}
+
+std::optional<ClassInfo> ClassRegistry::Find(const std::string& name) const { return Get(classes_, name); }
 
 void ClassRegistry::AddCell(CellClassInfo info) {
     std::lock_guard lock(mutex_);
-    auto name = info.Name;
-    cells_.insert_or_assign(std::move(name), std::move(info));
+    Put(cells_, std::move(info));
 }
 
-std::optional<CellClassInfo> ClassRegistry::FindCell(const std::string& name) const {
-    std::lock_guard lock(mutex_);
-    auto it = cells_.find(name);
-    if (it == cells_.end()) return std::nullopt;
-    return it->second;
-}
+std::optional<CellClassInfo> ClassRegistry::FindCell(const std::string& name) const { return Get(cells_, name); }
 
 }  // namespace platform::ui

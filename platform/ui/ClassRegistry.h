@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ui/CellClassInfo.h"
 #include "platform/ui/ClassInfo.h"
 
 #include <map>
@@ -39,6 +38,11 @@ public:
     std::optional<CellClassInfo> FindCell(const std::string& name) const;
 
 private:
+    template <class Info>
+    static void Put(std::map<std::string, Info>& into, Info info);
+    template <class Info>
+    std::optional<Info> Get(const std::map<std::string, Info>& from, const std::string& name) const;
+
     mutable std::mutex mutex_;
     std::map<std::string, ClassInfo> classes_;
     std::map<std::string, CellClassInfo> cells_;

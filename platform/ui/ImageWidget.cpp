@@ -1,7 +1,6 @@
 #include "platform/ui/ImageWidget.h"
 
-#include "platform/Files.h"
-#include "platform/dispatch/ThreadPool.h"
+#include "platform/ui/ResourcePicture.h"
 
 #include <QPainter>
 
@@ -26,14 +25,6 @@ graphics::ImagePtr Wrap(const QImage& image) {
     return image.isNull() ? nullptr : std::make_shared<const graphics::Image>(image);
 }
 
-// Layouts name their pictures before the screen is shown: decoding them on
-// the worker pool keeps the main thread building the screen meanwhile.
-graphics::ImagePtr Resource(const QString& relative) {
-    auto picture = graphics::Image::FromFileWhenUsed(Files::Resource(relative.toStdString()));
-    if (picture) dispatch::ThreadPool::Shared().Post([picture] { picture->Native(); });
-    return picture;
-}
-
 }  // namespace
 
 void ImageWidget::SetImage(const QImage& image) { SetPicture(Wrap(image)); }
@@ -48,7 +39,7 @@ const QImage& ImageWidget::Image() const { return Pixels(picture_); }
 
 void ImageWidget::SetImageResource(const QString& relative) {
     resource_ = relative;
-    SetPicture(Resource(relative));
+    SetPicture(ResourcePicture(relative));
 }
 
 void ImageWidget::SetHighlightedImage(const QImage& image) { SetHighlightedPicture(Wrap(image)); }
@@ -62,7 +53,7 @@ const QImage& ImageWidget::HighlightedImage() const { return Pixels(highlightedP
 
 void ImageWidget::SetHighlightedImageResource(const QString& relative) {
     highlightedResource_ = relative;
-    SetHighlightedPicture(Resource(relative));
+    SetHighlightedPicture(ResourcePicture(relative));
 }
 
 void ImageWidget::SetHighlighted(bool highlighted) {

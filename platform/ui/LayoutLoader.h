@@ -1,18 +1,13 @@
 #pragma once
 
-#include "platform/ui/PictureIconEngine.h"
-
 #include <QByteArray>
-#include <QIcon>
 #include <QString>
 #include <QUiLoader>
 
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 class QWidget;
 
@@ -23,9 +18,6 @@ namespace platform::ui {
 // layout resolve against `folder`. No designer plugin is loaded: the layouts
 // use none. Each layout file is read and scanned once per loader (the app has
 // one storyboard, so once per process); every build reads the kept text.
-// Icons a layout names for its widgets are kept out of that text: QUiLoader
-// would decode them on the spot, while the loader has them decoded on the
-// worker pool and sets them once the widgets are built.
 class LayoutLoader : public QUiLoader {
 public:
     explicit LayoutLoader(const std::filesystem::path& folder);
@@ -43,26 +35,14 @@ public:
     const std::map<std::string, std::string>& WidgetClasses(const std::filesystem::path& file);
 
 private:
-    struct IconFile {
-        QString path;
-        QIcon::Mode mode;
-        QIcon::State state;
-    };
-    struct Icon {
-        QString widget;
-        std::vector<IconFile> files;
-        std::optional<std::vector<PictureIconEngine::Picture>> pictures;  // made at the first build
-    };
     struct Layout {
-        QByteArray text;  // without the icons
+        QByteArray text;
         bool scanned = false;
         std::map<std::string, std::string> classes;
         std::string problem;  // why the text is not a layout
-        std::vector<Icon> icons;
     };
-    // One pass over the text: the widget classes, and the icons taken out of it.
+    // One pass over the text for the widget classes.
     static void Scan(Layout& layout);
-    void SetIcons(Layout& layout, QWidget& root);
     // The layout as read the first time; null when it cannot be read.
     Layout* Find(const std::filesystem::path& file);
 

@@ -31,6 +31,11 @@ MapRegion MapView::Region() const {
     return m ? m->Region() : MapRegion{};
 }
 
+bool MapView::MovedByUser() const {
+    auto* m = map();
+    return m && m->MovedByUser();
+}
+
 void MapView::SetRegion(const MapRegion& region, bool /*animated*/) {
     if (auto* m = map()) m->SetRegion(region);
 }

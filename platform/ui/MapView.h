@@ -37,6 +37,8 @@ public:
     MapRegion Region() const;
     // Centres on the region and zooms so that all of it shows.
     void SetRegion(const MapRegion& region, bool animated);
+    // Whether the user has panned or zoomed since the centre or region was last set.
+    bool MovedByUser() const;
 
     void AddAnnotation(std::shared_ptr<MapAnnotation> annotation);
     void AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);

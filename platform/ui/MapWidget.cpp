@@ -12,6 +12,7 @@
 #include "platform/ui/MapViewDelegate.h"
 #include "platform/ui/UserLocationAnnotation.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace platform::ui {
 
@@ -76,6 +79,34 @@ const QImage& StandardPin(bool selected) {
 // start the collection again.
 constexpr std::size_t kMaxSprites = 32;
 
+// The lines of whole steps of degrees that cross the map now: for each, where
+// it crosses (x of a meridian, y of a parallel) and its degrees.
+struct Graticule {
+    double step = 0;
+    std::vector<std::pair<double, double>> meridians, parallels;
+};
+
+Graticule GraticuleOf(const MapProjection& projection, QSizeF size) {
+    const MapRegion region = projection.Region();
+    if (region.LongitudeDelta <= 0 || region.LatitudeDelta <= 0) return {};
+    Graticule lines;
+    // Three lines or so across.
+    lines.step = NiceStep(std::max(region.LongitudeDelta, region.LatitudeDelta) / 3);
+    const double step = lines.step;
+    const auto topLeft = projection.CoordinateAt({0, 0});
+    const auto bottomRight = projection.CoordinateAt({size.width(), size.height()});
+    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step)
+        lines.meridians.emplace_back(projection.PointFor({region.Center.latitude, lon}).X, lon);
+    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step)
+        lines.parallels.emplace_back(projection.PointFor({lat, region.Center.longitude}).Y, lat);
+    return lines;
+}
+
+QFont GraticuleFont(QFont font) {
+    font.setPixelSize(9);
+    return font;
+}
+
 }  // namespace
 
 MapWidget::MapWidget(QWidget* parent)
@@ -100,6 +131,7 @@ const MapProjection& MapWidget::Projection() const {
 void MapWidget::SetCenter(location::Coordinate center) {
     if (pendingRegion_) pendingRegion_->Center = center;
     projection_.SetCenter(center);
+    movedByUser_ = false;
     ViewChanged();
 }
 
@@ -112,6 +144,7 @@ void MapWidget::SetRegion(const MapRegion& region) {
         pendingRegion_.reset();
         projection_.Fit(region);
     }
+    movedByUser_ = false;
     ViewChanged();
 }
 
@@ -445,32 +478,41 @@ void MapWidget::DrawTiles(QPainter& p) {
     if (tiles_) tiles_->Draw(p, projection_);
 }
 
-void MapWidget::DrawGraticule(QPainter& p) const {
-    const MapRegion region = projection_.Region();
-    if (region.LongitudeDelta <= 0 || region.LatitudeDelta <= 0) return;
-    const double step = NiceStep(std::max(region.LongitudeDelta, region.LatitudeDelta) / 3);
-    const auto topLeft = projection_.CoordinateAt({0, 0});
-    const auto bottomRight = projection_.CoordinateAt({double(width()), double(height())});
-    QFont font = p.font();
-    font.setPixelSize(9);
-    p.setFont(font);
+std::vector<MapWidget::GraticuleLabel> MapWidget::GraticuleLabels() const {
+    const Graticule lines = GraticuleOf(Projection(), size());
+    const QFontMetricsF metrics(GraticuleFont(font()));
+    const QRectF inside = QRectF(rect()).adjusted(2, 1, -2, -1);
+    const auto sized = [&](const QString& text) { return QSizeF(metrics.horizontalAdvance(text), metrics.height()); };
 
-    for (double lon = std::ceil(topLeft.longitude / step) * step; lon <= bottomRight.longitude; lon += step) {
-        const double x = projection_.PointFor({region.Center.latitude, lon}).X;
-        p.setPen(QPen(kGraticule, 1));
-        p.drawLine(QPointF(x, 0), QPointF(x, height()));
-        p.setPen(kGraticuleText);
-        p.drawText(QPointF(x + 3, 11), DegreesText(lon, step, 'E', 'W'));
+    std::vector<GraticuleLabel> labels;
+    // Longitudes along the top, right of their lines.
+    for (const auto& [x, lon] : lines.meridians) {
+        const QString text = DegreesText(lon, lines.step, 'E', 'W');
+        const QRectF at(QPointF(x + 3, inside.top()), sized(text));
+        if (inside.contains(at)) labels.push_back({at, text});
     }
-    for (double lat = std::ceil(bottomRight.latitude / step) * step; lat <= topLeft.latitude; lat += step) {
-        const double y = projection_.PointFor({lat, region.Center.longitude}).Y;
-        p.setPen(QPen(kGraticule, 1));
-        p.drawLine(QPointF(0, y), QPointF(width(), y));
-        p.setPen(kGraticuleText);
-        // At the right edge: the scale bar sits bottom left.
-        p.drawText(QRectF(0, y - 14, width() - 4, 12), Qt::AlignRight | Qt::AlignBottom,
-                   DegreesText(lat, step, 'N', 'S'));
+    const auto longitudes = static_cast<std::ptrdiff_t>(labels.size());
+    // Latitudes at the right edge (the scale bar sits bottom left), above their lines.
+    for (const auto& [y, lat] : lines.parallels) {
+        const QString text = DegreesText(lat, lines.step, 'N', 'S');
+        const QSizeF size = sized(text);
+        const QRectF at(QPointF(inside.right() - size.width(), y - 2 - size.height()), size);
+        const bool covers = std::any_of(labels.begin(), labels.begin() + longitudes,
+                                        [&](const GraticuleLabel& other) { return other.rect.intersects(at); });
+        if (inside.contains(at) && !covers) labels.push_back({at, text});
     }
+    return labels;
+}
+
+void MapWidget::DrawGraticule(QPainter& p) const {
+    const Graticule lines = GraticuleOf(Projection(), size());
+    p.setPen(QPen(kGraticule, 1));
+    for (const auto& [x, lon] : lines.meridians) p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    for (const auto& [y, lat] : lines.parallels) p.drawLine(QPointF(0, y), QPointF(width(), y));
+    p.setFont(GraticuleFont(p.font()));
+    p.setPen(kGraticuleText);
+    for (const GraticuleLabel& label : GraticuleLabels())
+        p.drawText(label.rect, Qt::AlignLeft | Qt::AlignTop, label.text);
 }
 
 void MapWidget::DrawScale(QPainter& p) const {
@@ -542,7 +584,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent* event) {
     Projection();
     const QPoint at = event->position().toPoint();
     if (!dragging_ && (at - pressAt_).manhattanLength() < kTapSlop) return;
-    dragging_ = true;
+    dragging_ = movedByUser_ = true;
     projection_.Pan(at.x() - lastAt_.x(), at.y() - lastAt_.y());
     lastAt_ = at;
     ViewChanged();
@@ -559,6 +601,7 @@ void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     Projection();
     projection_.ZoomAbout(1, FromQt(event->position()));
+    movedByUser_ = true;
     ViewChanged();
 }
 
@@ -567,6 +610,7 @@ void MapWidget::wheelEvent(QWheelEvent* event) {
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0) return;
     projection_.ZoomAbout(notches * kWheelZoom, FromQt(event->position()));
+    movedByUser_ = true;
     ViewChanged();
     event->accept();
 }

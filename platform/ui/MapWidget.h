@@ -60,6 +60,8 @@ public:
     void SetCenter(location::Coordinate center);
     MapRegion Region() const { return Projection().Region(); }
     void SetRegion(const MapRegion& region);
+    // Panned or zoomed by the user since SetCenter or SetRegion.
+    bool MovedByUser() const { return movedByUser_; }
 
     void AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
     void RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations);
@@ -82,6 +84,15 @@ public:
     // Where the picture of an annotation's view is drawn now (no view: the
     // standard pin's), in widget coordinates.
     QRectF PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const;
+
+    // The graticule's degree labels as they are drawn now, in widget
+    // coordinates: whole and apart, so a label that would be cut by the edge or
+    // cover another is left out.
+    struct GraticuleLabel {
+        QRectF rect;
+        QString text;
+    };
+    std::vector<GraticuleLabel> GraticuleLabels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -151,6 +162,7 @@ private:
     QPointer<MapCalloutWidget> callout_;
     std::optional<QPoint> calloutTip_;  // where the callout points now
 
+    bool movedByUser_ = false;
     bool pressed_ = false;
     bool dragging_ = false;
     QPoint pressAt_;

@@ -124,7 +124,7 @@ void NavigationController::PushViewController(std::shared_ptr<ViewController> sc
         return;  // loaded and placed when this view loads
     }
     // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
-    if (!screen->LoadForShowing("pushing")) {
+    if (!screen->LoadForShowing("pushing", *this)) {
         screen->navigation_ = nullptr;
         return;
     }

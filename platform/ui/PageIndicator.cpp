@@ -1,5 +1,6 @@
 #include "platform/ui/PageIndicator.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,10 +12,7 @@ constexpr double kDot = 7;
 constexpr double kSpacing = 9;
 }  // namespace
 
-PageIndicator::PageIndicator(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    hide();
-}
+PageIndicator::PageIndicator(QWidget* parent) : QWidget(parent) { hide(); }
 
 void PageIndicator::SetCount(int count) {
     count_ = std::max(0, count);
@@ -27,17 +25,36 @@ void PageIndicator::SetCurrent(int current) {
     update();
 }
 
+double PageIndicator::DotCentre(int index) const {
+    const double row = count_ * kDot + (count_ - 1) * kSpacing;
+    return (width() - row) / 2 + index * (kDot + kSpacing) + kDot / 2;
+}
+
 void PageIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double width = count_ * kDot + (count_ - 1) * kSpacing;
-    double x = (this->width() - width) / 2;
     const double y = (height() - kDot) / 2;
-    for (int i = 0; i < count_; ++i, x += kDot + kSpacing) {
+    for (int i = 0; i < count_; ++i) {
         painter.setBrush(i == current_ ? QColor(255, 255, 255) : QColor(255, 255, 255, 90));
-        painter.drawEllipse(QRectF(x, y, kDot, kDot));
+        painter.drawEllipse(QRectF(DotCentre(i) - kDot / 2, y, kDot, kDot));
     }
+}
+
+void PageIndicator::mousePressEvent(QMouseEvent* event) {
+    // With one page there is nothing to turn: the press goes on to the flow.
+    event->setAccepted(count_ > 1 && event->button() == Qt::LeftButton);
+}
+
+void PageIndicator::mouseReleaseEvent(QMouseEvent* event) {
+    // As a button: only a release over it counts.
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()) || !onStep_) return;
+    const double x = event->position().x();
+    const double dot = DotCentre(current_);
+    if (x < dot - kDot / 2)
+        onStep_(-1);
+    else if (x > dot + kDot / 2)
+        onStep_(+1);
 }
 
 }  // namespace platform::ui

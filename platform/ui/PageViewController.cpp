@@ -6,7 +6,6 @@
 #include "platform/ui/PageViewDataSource.h"
 #include "platform/ui/View.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVariantAnimation>
@@ -66,7 +65,8 @@ private:
     PageViewController* owner_;
 };
 
-// Follows a drag on the pages (a touch that starts anywhere in them).
+// Follows a drag on the flow (a touch that starts anywhere on it, the
+// indicator included).
 class PageViewController::Drag final : public GestureRecognizer {
 public:
     explicit Drag(PageViewController* owner) : GestureRecognizer({}), owner_(owner) {}
@@ -75,18 +75,21 @@ protected:
     bool Watches(const QWidget* touched) const override { return !IsTextInput(touched); }
     void TouchBegan(QPointF at) override {
         start_ = at;
-        clock_.start();
+        startTime_ = TouchTime();
     }
     void TouchMoved(QPointF at) override {
         // Once the pages move, a button under the touch is not clicked.
         if (owner_->DragMoved(at.x() - start_.x(), at.y() - start_.y())) TakeOverTouch();
     }
-    void TouchEnded(QPointF at) override { owner_->DragEnded(at.x() - start_.x(), clock_.elapsed() / 1000.0); }
+    void TouchEnded(QPointF at) override {
+        owner_->DragEnded(at.x() - start_.x(), static_cast<double>(TouchTime() - startTime_) / 1000.0);
+    }
+    void TouchCancelled() override { owner_->DragEnded(0, 0); }
 
 private:
     PageViewController* owner_;
     QPointF start_;
-    QElapsedTimer clock_;
+    std::uint64_t startTime_ = 0;
 };
 
 PageViewController::PageViewController() = default;
@@ -96,9 +99,10 @@ PageViewController::~PageViewController() { FinishSlide(); }
 std::unique_ptr<QWidget> PageViewController::LoadView() {
     auto root = ViewController::LoadView();
     pages_ = new Pages(this, root.get());
-    platform::ui::View(pages_.data()).AddGestureRecognizer(std::make_unique<Drag>(this));
+    platform::ui::View(root.get()).AddGestureRecognizer(std::make_unique<Drag>(this));
     indicator_ = new PageIndicator(root.get());
     indicator_->setObjectName(kIndicatorName);
+    indicator_->OnStep([this](int step) { step < 0 ? ShowPreviousPage(true) : ShowNextPage(true); });
     LayOut();
     return root;
 }

@@ -17,7 +17,8 @@ enum class PageDirection { Forward, Reverse };
 
 // A flow of pages side by side, one shown at a time. The user turns to the
 // next or previous page by dragging or swiping it sideways (the page follows
-// the drag), or with the Left / Right and Page Up / Page Down keys; the data
+// the drag), by clicking the page indicator beside its current dot, or with
+// the Left / Right and Page Up / Page Down keys; the data
 // source gives the neighbours, and a page indicator shows the source's count.
 // Its view is the scene's layout (or a plain view) with the pages over it.
 // Which page is current changes at once; the pictures slide over kTurnSeconds.

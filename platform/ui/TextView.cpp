@@ -51,7 +51,13 @@ void TextView::SetTextColor(const graphics::Color& color) {
     auto* t = text();
     if (!t) return;
     QPalette palette = t->palette();
-    palette.setColor(QPalette::Text, graphics::ToQColor(color));
+    const QColor shown = graphics::ToQColor(color);
+    palette.setColor(QPalette::Text, shown);
+    // A fainter shade of the text: on a field where the text reads well, so
+    // does the placeholder, which Qt's own half-black does not on a dark field.
+    QColor placeholder = shown;
+    placeholder.setAlphaF(shown.alphaF() * kPlaceholderOpacity);
+    palette.setColor(QPalette::PlaceholderText, placeholder);
     t->setPalette(palette);
 }
 

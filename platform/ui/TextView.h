@@ -30,6 +30,9 @@ public:
     void ScrollToEnd();
     bool Editable() const;
     void SetEditable(bool editable);
+    // The placeholder shown while the view is empty takes this share of the text colour's opacity.
+    static constexpr double kPlaceholderOpacity = 0.75;
+
     graphics::Color TextColor() const;
     void SetTextColor(const graphics::Color& color);
 

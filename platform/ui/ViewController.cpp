@@ -130,9 +130,24 @@ void ViewController::EndAppearance(bool animated) {
     if (child) child->EndAppearance(animated);
 }
 
-bool ViewController::LoadForShowing(const char* how) {
-    return dispatch::RunGuarded(std::string("ui: ") + how + " screen \"" + SceneIdentifier() + "\"",
-                                [&] { LoadViewIfNeeded(); });
+bool ViewController::LoadForShowing(const char* how, ViewController& asking) {
+    const auto report = [&] {
+        dispatch::ReportFailure(std::string("ui: ") + how + " screen \"" + SceneIdentifier() + "\"",
+                                std::current_exception());
+    };
+    std::string reason;
+    try {
+        LoadViewIfNeeded();
+        return true;
+    } catch (const std::exception& e) {
+        report();
+        reason = e.what();
+    } catch (...) {
+        report();
+    }
+    // The user asked for it: they learn that it did not come, not only the log.
+    dispatch::FireAndForget(asking.ShowAlert(kCannotOpenTitle, reason, {kCannotOpenButton}));
+    return false;
 }
 
 void ViewController::CloseAlerts() {

@@ -38,6 +38,9 @@ struct Scene;
 class ViewController : public QObject, public std::enable_shared_from_this<ViewController> {
 public:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    // The alert of a screen that asked for another one that could not be loaded.
+    static constexpr const char* kCannotOpenTitle = "This page cannot be opened";
+    static constexpr const char* kCannotOpenButton = "OK";
 
     ViewController();
     ~ViewController() override;
@@ -126,9 +129,10 @@ private:
     // that throws is logged and the steps go on.
     void BeginAppearance(bool appearing, bool animated);
     void EndAppearance(bool animated);
-    // Loads the view for showing it in a window; false (and logged) when that
-    // failed, e.g. ViewDidLoad threw, and the screen must not be shown.
-    bool LoadForShowing(const char* how);
+    // Loads the view for showing it in a window; false when that failed, e.g.
+    // ViewDidLoad threw, and the screen must not be shown: then the failure is
+    // logged and `asking`, the screen the user was on, says so in an alert.
+    bool LoadForShowing(const char* how, ViewController& asking);
     // The screen left its window: its alerts (and its children's) close.
     void CloseAlerts();
     // Disposes the timers and closes the alerts; the first call counts.

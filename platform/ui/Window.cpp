@@ -4,11 +4,13 @@
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/TouchRouter.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -58,9 +60,18 @@ private:
 // pixel ratio is the view's scale and draws that: Qt's graphics effects (a
 // view's alpha) render unscaled and mis-clipped under a scaled painter, but
 // correctly on a high-density device.
+//
+// It also follows every touch on the canvas for the gesture recognizers. The
+// scene sends the rest of a touch (the moves and the release) only to an item
+// that took its press, and a widget under the press may ignore it (a label, a
+// page's background): so the proxy takes every press, after the widget has
+// seen it, and shows the whole touch to the recognizers.
 class CanvasProxy : public QGraphicsProxyWidget {
 public:
-    CanvasProxy() { setFlag(QGraphicsItem::ItemUsesExtendedStyleOption); }
+    explicit CanvasProxy(QWidget* canvas) : touches_(canvas) {
+        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
+        setWidget(canvas);
+    }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) override {
         QWidget* canvas = widget();
@@ -77,6 +88,43 @@ public:
         canvas->render(&picture, QPoint(), QRegion(exposed));
         painter->drawPixmap(exposed.topLeft(), picture);
     }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        Press(*event);
+        QGraphicsProxyWidget::mousePressEvent(event);
+        event->accept();
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override {
+        Press(*event);  // a quick second press: a touch like any other
+        QGraphicsProxyWidget::mouseDoubleClickEvent(event);
+        event->accept();
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!touches_.Move(event->pos(), event->buttons().testFlag(Qt::LeftButton), event->timestamp()))
+            QGraphicsProxyWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && touches_.Release(event->pos(), event->timestamp()))
+            QGraphicsProxyWidget::ungrabMouseEvent(event);  // the widget under a taken touch gets no release
+        else
+            QGraphicsProxyWidget::mouseReleaseEvent(event);
+    }
+    void ungrabMouseEvent(QEvent* event) override {
+        touches_.Cancel();  // nothing left when the touch has ended
+        QGraphicsProxyWidget::ungrabMouseEvent(event);
+    }
+
+private:
+    void Press(QGraphicsSceneMouseEvent& event) {
+        if (event.buttons() != event.button()) return;  // another button is still held
+        // The first press after a release that never came goes to the widget
+        // under it, not to the one that had the lost touch.
+        QGraphicsProxyWidget::ungrabMouseEvent(&event);
+        if (event.button() == Qt::LeftButton) touches_.Press(event.pos(), event.timestamp());
+    }
+
+    TouchRouter touches_;
 };
 
 }  // namespace
@@ -90,8 +138,7 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
     canvas->setPalette(palette);
     canvas->setAutoFillBackground(true);
     canvas_ = canvas;
-    proxy_ = new CanvasProxy();
-    proxy_->setWidget(canvas);
+    proxy_ = new CanvasProxy(canvas);
     scene_->addItem(proxy_);
     scene_->setSceneRect(0, 0, kWidth, kHeight);
 
@@ -107,6 +154,9 @@ Window::Window() : scene_(std::make_unique<QGraphicsScene>()) {
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setBackgroundBrush(Qt::black);
     view_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    // A part of the canvas repainted alone lands between device pixels at a
+    // scale that is no whole number, and is drawn blurred with a seam at its edge.
+    view_->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     double scale = 1.0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -239,7 +289,7 @@ void Window::Present(std::shared_ptr<ViewController> screen, bool animated, std:
     auto from = stack_.back().screen;
     // Loaded before it enters the stack: a screen that fails to load leaves everything as it was.
     screen->presenting_ = from.get();
-    if (!screen->LoadForShowing("presenting")) {
+    if (!screen->LoadForShowing("presenting", *from)) {
         screen->presenting_ = nullptr;
         return;
     }

@@ -26,6 +26,12 @@ void BirdsTableViewCell::UpdateCell(const core::BirdPtr& bird, BirdsViewControll
     soundFile_.reset();
     if (bird && bird->Sounds() && !bird->Sounds()->empty()) soundFile_ = bird->Sounds()->front().FileName;
     owner_ = owner;
+    // Nor the disabled button of that bird's song: the button is disabled
+    // while its own bird's song plays, wherever that bird is listed now.
+    const bool playing = owner && owner->Player && soundFile_ &&
+                         owner->Player->Plays(platform::Files::Resource(*soundFile_).string());
+    playBirdSoundButton->SetEnabled(!playing);
+    if (playing) owner->PlayingButton = std::make_unique<platform::ui::Button>(playBirdSoundButton->Widget());
 }
 
 void BirdsTableViewCell::playBirdSoundButtonAction(QObject*) {
@@ -53,8 +59,11 @@ void BirdsTableViewCell::playBirdSoundButtonAction(QObject*) {
 }
 
 void BirdsTableViewCell::OnFinishedPlaying() {
-    if (owner_ && owner_->Player) owner_->Player->Stop();
     if (playBirdSoundButton) playBirdSoundButton->SetEnabled(true);
+    if (!owner_) return;
+    if (owner_->Player) owner_->Player->Stop();
+    // The row that shows the bird now, when this one has been reused since.
+    if (owner_->PlayingButton) owner_->PlayingButton->SetEnabled(true);
 }
 
 void BirdsTableViewCell::ReleaseDesignerOutlets() {

@@ -49,13 +49,15 @@ void IntroSceneViewController::PresentResult() {
     (presenter ? presenter : this)->PresentViewController(std::move(result), false);
 }
 
-void IntroSceneViewController::OfferSaveAsSpotting() { platform::dispatch::FireAndForget(OfferToKeepRecording()); }
+void IntroSceneViewController::OfferSaveAsSpotting(const std::string& message) {
+    platform::dispatch::FireAndForget(OfferToKeepRecording(message));
+}
 
-platform::dispatch::Task<void> IntroSceneViewController::OfferToKeepRecording() {
+platform::dispatch::Task<void> IntroSceneViewController::OfferToKeepRecording(std::string message) {
     try {
         Session().Stop();
         core::AnalyticsTracker::TrackFixedEvent13();
-        const int pressed = co_await ShowAlert(RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage,
+        const int pressed = co_await ShowAlert(RecordingSession::kOfferAlertTitle, message,
                                                {RecordingSession::kKeepButtonText, kDeclineButtonText});
         if (pressed != 0) co_return;
         core::Logger::Log(kKeepLog);

@@ -51,7 +51,13 @@ void IntroSceneSessionHooks::SetNavigationEnabled(bool enabled) {
 
 void IntroSceneSessionHooks::PresentResult() { screen_.PresentResult(); }
 
-void IntroSceneSessionHooks::OfferSaveAsSpotting() { screen_.OfferSaveAsSpotting(); }
+void IntroSceneSessionHooks::OfferSaveAsSpotting(const std::string& message) { screen_.OfferSaveAsSpotting(message); }
+
+void IntroSceneSessionHooks::ShowFailure(const std::string& text) {
+    if (!screen_.statusInfoLabel || !screen_.statusBackgroundImage) return;
+    screen_.statusBackgroundImage->SetHidden(false);
+    screen_.statusInfoLabel->SetText(text);
+}
 
 void IntroSceneSessionHooks::ShowRecordingProblem(const std::string& title, const std::string& message,
                                                   const std::string& button) {

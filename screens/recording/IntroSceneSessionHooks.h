@@ -18,9 +18,10 @@ public:
     void StopFrameAnimation() override;
     void SetNavigationEnabled(bool enabled) override;
     void PresentResult() override;
-    void OfferSaveAsSpotting() override;
+    void OfferSaveAsSpotting(const std::string& message) override;
     void ShowRecordingProblem(const std::string& title, const std::string& message,
                               const std::string& button) override;
+    void ShowFailure(const std::string& text) override;
     platform::dispatch::Timer& MakeTimer(std::chrono::milliseconds period, std::function<void()> handler) override;
 
 private:

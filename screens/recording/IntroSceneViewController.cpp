@@ -120,6 +120,11 @@ void IntroSceneViewController::ViewDidAppear(bool animated) {
     }
 }
 
+void IntroSceneViewController::ViewWillDisappear(bool animated) {
+    ViewController::ViewWillDisappear(animated);
+    Session().Cover();
+}
+
 void IntroSceneViewController::ViewDidDisappear(bool animated) {
     ViewController::ViewDidDisappear(animated);
     CloseMenu();

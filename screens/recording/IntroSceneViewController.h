@@ -74,6 +74,8 @@ public:
     void ViewDidLoad() override;
     void ViewWillAppear(bool animated) override;
     void ViewDidAppear(bool animated) override;
+    // Covered by another screen: the session stops (see Session).
+    void ViewWillDisappear(bool animated) override;
     void ViewDidDisappear(bool animated) override;
 
     // The recording animation's 12 frames from the resources (a missing one is left out).
@@ -133,8 +135,11 @@ public:
 
     // ===== Recording session (defined in IntroSceneSession.cpp) =====
     // The record button drives a recognition::RecordingSession; the screen
-    // shows what it reports through IntroSceneSessionHooks. The session closes
-    // with the screen, so no late answer reaches a screen that is gone.
+    // shows what it reports through IntroSceneSessionHooks. The session stops
+    // when another screen covers this one, so that its result or alert never
+    // shows over a screen the user went on to, and no two sessions record at
+    // once; it closes with the screen, so no late answer reaches a screen that
+    // is gone.
 
     static constexpr const char* kIdleStatusText = "Tap the button and hold the phone towards the singing bird";
     static constexpr const char* kRecordingStatusText = "Recording... aim at the singing bird";
@@ -162,15 +167,16 @@ public:
     void OnSecondTick();
     void RecognizeRecorder(int32_t slot, bool manual);
     // After a failed request: stops the session and offers to keep the
-    // recording as a spotting; returns once the alert shows.
-    void OfferSaveAsSpotting();
+    // recording as a spotting, with `message` saying what failed; returns
+    // once the alert shows.
+    void OfferSaveAsSpotting(const std::string& message);
     // Plays the recording sent last.
     void PlayRecording();
     // The result screen over the navigation controller, without animation.
     void PresentResult();
 
 private:
-    platform::dispatch::Task<void> OfferToKeepRecording();
+    platform::dispatch::Task<void> OfferToKeepRecording(std::string message);
 
     std::unique_ptr<IntroSceneSessionHooks> sessionHooks_ = std::make_unique<IntroSceneSessionHooks>(*this);
     // Declared after its hooks: it closes before they go.

@@ -72,7 +72,7 @@ void RecordViewController::ViewDidAppear(bool animated) {
 
 void RecordViewController::ViewWillDisappear(bool animated) {
     ViewController::ViewWillDisappear(animated);
-    Session().Stop();
+    Session().Cover();
 }
 
 void RecordViewController::backButtonAction(QObject*) {
@@ -117,14 +117,16 @@ void RecordViewController::RecognizeRecorder(int32_t slot, bool manual) { Sessio
 void RecordViewController::PlayRecording() { Session().PlayRecording(); }
 int32_t RecordViewController::FindBestRecorder() { return Session().FindBestRecorder(); }
 
-void RecordViewController::OfferSaveAsSpotting() { platform::dispatch::FireAndForget(OfferAfterFailure()); }
+void RecordViewController::OfferSaveAsSpotting(const std::string& message) {
+    platform::dispatch::FireAndForget(OfferAfterFailure(message));
+}
 
-platform::dispatch::Task<void> RecordViewController::OfferAfterFailure() {
+platform::dispatch::Task<void> RecordViewController::OfferAfterFailure(std::string message) {
     try {
         Session().Stop();
         core::AnalyticsTracker::TrackFixedEvent13();
         const int pressed =
-            co_await ShowAlert(RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage,
+            co_await ShowAlert(RecordingSession::kOfferAlertTitle, message,
                                {kCheckButtonText, RecordingSession::kKeepButtonText, kThirdButtonText});
         if (pressed == 0) {
             Log(kCheckButtonText);
@@ -196,11 +198,7 @@ void RecordViewController::ShowStatus(Status status) {
             statusBackground->SetImage(nullptr);
             break;
         case Status::Stopped:
-            HideUploadButton();
-            RestoreStatusPicture();
-            statusLabel->SetText(RecordingSession::kTimeLimitText);
-            touchToRecordText->SetText(kTouchHintText);
-            infoButton->SetEnabled(true);
+            ShowStopped(RecordingSession::kTimeLimitText);
             break;
         case Status::TenthSecond:
             RestoreStatusPicture();
@@ -214,6 +212,18 @@ void RecordViewController::ShowStatus(Status status) {
             statusLabel->SetText(RecordingSession::kTimeLimitText);
             break;
     }
+}
+
+void RecordViewController::ShowFailure(const std::string& text) {
+    if (IsViewLoaded()) ShowStopped(text);
+}
+
+void RecordViewController::ShowStopped(const std::string& text) {
+    HideUploadButton();
+    RestoreStatusPicture();
+    statusLabel->SetText(text);
+    touchToRecordText->SetText(kTouchHintText);
+    infoButton->SetEnabled(true);
 }
 
 void RecordViewController::StartFrameAnimation(double secondsPerCycle) {

@@ -64,6 +64,8 @@ public:
     void ViewDidLoad() override;
     void ViewWillAppear(bool animated) override;
     void ViewDidAppear(bool animated) override;
+    // Leaving or being covered stops the session, and answers still under
+    // way (a manual upload's too) are dropped.
     void ViewWillDisappear(bool animated) override;
 
     // Actions.
@@ -90,8 +92,9 @@ public:
     void RecognizeRecorder(int32_t slot, bool manual);
     void PlayRecording();
     int32_t FindBestRecorder();
-    // After a failed request: stops the session and asks what to do; returns once the alert shows.
-    void OfferSaveAsSpotting() override;
+    // After a failed request: stops the session and asks what to do, with
+    // `message` saying what failed; returns once the alert shows.
+    void OfferSaveAsSpotting(const std::string& message) override;
     // Asks the service's status address (4-second time-out); returns at once.
     void CheckServerStatus();
     // One quarter turn of the circle.
@@ -123,10 +126,13 @@ public:
     void PresentResult() override;
     void ShowRecordingProblem(const std::string& title, const std::string& message,
                               const std::string& button) override;
+    void ShowFailure(const std::string& text) override;
     platform::dispatch::Timer& MakeTimer(std::chrono::milliseconds period, std::function<void()> handler) override;
 
 private:
-    platform::dispatch::Task<void> OfferAfterFailure();
+    platform::dispatch::Task<void> OfferAfterFailure(std::string message);
+    // The status line of a stopped session: `text`, with the picture, the hint and the info button back.
+    void ShowStopped(const std::string& text);
     platform::dispatch::Task<void> CheckServerStatusAsync();
     void HideUploadButton();
     void RestoreStatusPicture();

@@ -53,7 +53,7 @@ void ReportViewController::ViewWillAppear(bool animated) {
         if (i < matches.size()) {
             // The catalogue name as it is, which the report sends; a key the
             // catalogue does not know stands for itself.
-            const auto bird = core::BirdDatabase::Instance().GetBird(matches[i]->BirdKey());
+            const auto bird = core::BirdDatabase::FindBird(matches[i]->BirdKey());
             labels[i]->SetText(bird ? bird->Name().value_or(std::string()) : matches[i]->BirdKey());
         } else {
             labels[i]->SetText(std::string());

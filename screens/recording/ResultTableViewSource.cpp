@@ -19,7 +19,7 @@ platform::ui::TableViewCell* ResultTableViewSource::GetCell(platform::ui::TableV
     auto* cell = table.DequeueReusableCellAs<ResultTableViewCell>(ResultTableViewCell::kClassName);
     if (!cell) return nullptr;
     const auto& candidate = Candidates.at(static_cast<std::size_t>(indexPath.Row));
-    const auto bird = core::BirdDatabase::Instance().GetBird(candidate->BirdKey());
+    const auto bird = core::BirdDatabase::FindBird(candidate->BirdKey());
 
     platform::graphics::ImagePtr picture;
     if (Owner && bird && bird->Images() && !bird->Images()->empty() && bird->Images()->front().FileName &&

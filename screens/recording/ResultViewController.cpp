@@ -22,6 +22,7 @@
 #include "screens/spottings/MySpottingViewController.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace screens {
 
@@ -63,11 +64,11 @@ void ResultViewController::ViewDidLoad() {
     if (!candidates.empty()) candidates.erase(candidates.begin());
 
     // Made once here, not per row: a row that scrolls back in reuses its picture.
-    const auto& catalogue = core::BirdDatabase::Instance();
     CandidatePictures.clear();
     for (const auto& candidate : candidates) {
-        CandidatePictures.push_back(core::ImageTools::ResizeImage(FirstPicture(catalogue.GetBird(candidate->BirdKey())),
-                                                                  kCandidatePictureWidth, kCandidatePictureHeight));
+        const auto bird = core::BirdDatabase::FindBird(candidate->BirdKey());
+        CandidatePictures.push_back(
+            core::ImageTools::ResizeImage(FirstPicture(bird), kCandidatePictureWidth, kCandidatePictureHeight));
     }
 
     resultTableView->SetSource(std::make_shared<ResultTableViewSource>(std::move(candidates), this));
@@ -81,8 +82,10 @@ void ResultViewController::ViewDidLoad() {
 void ResultViewController::RemoveExcludedMatches() {
     if (!CurrentResult || !CurrentResult->Matches()) return;
     const auto& matches = *CurrentResult->Matches();
+    // A candidate without a key names no bird: there is nothing to show, play,
+    // report or store for it.
     const auto excluded = [](const std::shared_ptr<core::RecognitionMatch>& match) {
-        return match && match->BirdKey() == kExcludedBirdKey;
+        return !match || match->BirdKey().empty() || match->BirdKey() == kExcludedBirdKey;
     };
     if (std::none_of(matches.begin(), matches.end(), excluded)) return;
     // Worker threads may be reading the published result, which is never
@@ -103,20 +106,39 @@ void ResultViewController::ViewDidAppear(bool animated) {
     ViewController::ViewDidAppear(animated);
     core::AnalyticsTracker::TrackScreen(kScreenName);
 
-    if (auto best = BestMatch()) {
-        const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
-        bestResultImage->SetImage(FirstPicture(bird));
-        // A key the catalogue does not know is shown as it is.
-        bestResultLabel->SetText(bird && bird->Name() ? core::DisplayText::Of(*bird->Name())
-                                                      : core::DisplayText::Of(best->BirdKey()));
+    const auto best = BestMatch();
+    // A key the catalogue does not know (any key, when the catalogue cannot be
+    // read) shows as it is, over the placeholder and with no page to open.
+    const auto bird = best ? core::BirdDatabase::FindBird(best->BirdKey()) : nullptr;
+    auto picture = FirstPicture(bird);
+    bestResultImage->SetImage(picture ? std::move(picture)
+                                      : core::ImageTools::LoadImage(platform::Files::Resource(kNoBirdPicture).string()));
+    bestResultButton->SetEnabled(bird != nullptr);
+    labelBestHint->SetHidden(bird == nullptr);
+    if (best) {
+        bestResultLabel->SetText(core::DisplayText::Of(bird && bird->Name() ? *bird->Name() : best->BirdKey()));
     } else {
         bestResultLabel->SetText(kNoMatchText);
         bestResultPlayButton->SetEnabled(false);
     }
+    if (!HasOwnRecording()) ShowNoRecording();
 
     const auto& state = RecognitionState::Instance();
     resultReportOKButton->SetEnabled(!state.ReportSent());
-    saveResultButton->SetEnabled(!state.ResultSaved());
+    // Without a bird a spotting is still worth keeping for its recording, to be recognised later.
+    saveResultButton->SetEnabled(!state.ResultSaved() && (best || HasOwnRecording()));
+}
+
+bool ResultViewController::HasOwnRecording() {
+    const auto path = RecognitionState::Instance().RecordingPath();
+    std::error_code ignored;
+    return path && std::filesystem::is_regular_file(*path, ignored);
+}
+
+void ResultViewController::ShowNoRecording() {
+    playRecordingButton->SetTitle(kNoRecordingTitle);
+    playRecordingButton->SetEnabled(false);
+    clickPlayOwnTipButton->SetHidden(true);
 }
 
 void ResultViewController::ViewWillDisappear(bool animated) { ViewController::ViewWillDisappear(animated); }
@@ -134,7 +156,7 @@ void ResultViewController::backButtonAction(QObject*) {
 void ResultViewController::bestResultPlayButtonAction(QObject*) {
     const auto best = BestMatch();
     if (!best) return;
-    const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
+    const auto bird = core::BirdDatabase::FindBird(best->BirdKey());
     const std::string sound = FirstSound(bird);
     if (sound.empty()) return;
     core::AnalyticsTracker::TrackEventWithNameAndIndex(bird->Name().value_or(std::string()), -1);
@@ -149,11 +171,14 @@ void ResultViewController::playRecordingButtonAction(QObject*) {
     clickPlayOwnTipButton->SetHidden(true);
     state.SetTipCounter(0);
     core::AnalyticsTracker::TrackFixedEvent1();
-    StartPlayer(state.RecordingPath().value_or(std::string()), *playRecordingButton, [this] {
+    const bool started = StartPlayer(state.RecordingPath().value_or(std::string()), *playRecordingButton, [this] {
         if (Player) Player->Stop();
         playRecordingButton->SetEnabled(true);
     });
-    ++OwnPlayCount;
+    if (started)
+        ++OwnPlayCount;
+    else if (!HasOwnRecording())
+        ShowNoRecording();
 }
 
 void ResultViewController::SelectResult(const platform::ui::IndexPath& indexPath) {
@@ -166,7 +191,7 @@ void ResultViewController::SelectResult(const platform::ui::IndexPath& indexPath
 void ResultViewController::ShowBirdDetail(const std::shared_ptr<core::RecognitionMatch>& match) {
     if (!match) return;
     StopPlayer(true);
-    const auto bird = core::BirdDatabase::Instance().GetBird(match->BirdKey());
+    const auto bird = core::BirdDatabase::FindBird(match->BirdKey());
     if (!bird) {
         core::Logger::Log(kUnknownBirdLog + match->BirdKey());
         return;
@@ -197,7 +222,7 @@ void ResultViewController::SaveSpotting() {
 
     std::shared_ptr<core::Spotting> spotting;
     if (auto best = BestMatch()) {
-        const auto bird = core::BirdDatabase::Instance().GetBird(best->BirdKey());
+        const auto bird = core::BirdDatabase::FindBird(best->BirdKey());
         spotting = std::make_shared<core::Spotting>(bird ? bird->Name() : std::nullopt, std::string(),
                                                     best->BirdKey(), std::nullopt);
     } else {
@@ -211,12 +236,13 @@ void ResultViewController::SaveSpotting() {
 
     if (!screen) return;
     screen->SetCurrentSpotting(std::move(spotting));
+    screen->SetSessionRecording(RecognitionState::Instance().RecordingPath());
     PresentViewController(std::move(screen), true);
 }
 
 void ResultViewController::OnTipTimer() {
     platform::dispatch::MainThread::Post(platform::dispatch::MainThread::Owner(this), [this] {
-        if (clickPlayOwnTipButton) clickPlayOwnTipButton->SetHidden(false);
+        if (clickPlayOwnTipButton && HasOwnRecording()) clickPlayOwnTipButton->SetHidden(false);
     });
     if (TipTimer) TipTimer->Stop();
 }
@@ -261,6 +287,7 @@ void ResultViewController::ReleaseDesignerOutlets() {
     bestResultButton.reset();
     bestResultImage.reset();
     bestResultLabel.reset();
+    labelBestHint.reset();
     bestResultPlayButton.reset();
     bestResultPrgBar.reset();
     clickPlayOwnTipButton.reset();
@@ -279,6 +306,7 @@ std::vector<platform::ui::OutletBinding> ResultViewController::OutletTable() {
         Outlet("bestResultButton", &Self::bestResultButton),
         Outlet("bestResultImage", &Self::bestResultImage),
         Outlet("bestResultLabel", &Self::bestResultLabel),
+        Outlet("labelBestHint", &Self::labelBestHint),
         Outlet("bestResultPlayButton", &Self::bestResultPlayButton),
         Outlet("bestResultPrgBar", &Self::bestResultPrgBar),
         Outlet("clickPlayOwnTipButton", &Self::clickPlayOwnTipButton),

@@ -41,6 +41,10 @@ public:
     // Candidates under this key are no bird and are never shown.
     static constexpr const char* kExcludedBirdKey = "background_noise";
     static constexpr const char* kNoMatchText = "No bird found";
+    // In the picture frame when the best bird has no picture of its own.
+    static constexpr const char* kNoBirdPicture = "SpottingPlaceholder.png";
+    // The own recording's button once there is no recording to play.
+    static constexpr const char* kNoRecordingTitle = "No recording";
     static constexpr const char* kScreenName = "Result";
     static constexpr const char* kSaveLog = "Result: saving the recognition as a spotting";
     static constexpr const char* kReportLog = "Result: opening the report";
@@ -71,7 +75,8 @@ public:
     void resultReportOKButtonAction(QObject* sender);
     void saveResultAction(QObject* sender);
 
-    // Takes out the candidates under kExcludedBirdKey, wherever they stand.
+    // Takes out the candidates that name no bird, wherever they stand: those
+    // under kExcludedBirdKey and those without a key.
     void RemoveExcludedMatches();
     // The bird page of the candidate in that row.
     void SelectResult(const platform::ui::IndexPath& indexPath);
@@ -103,6 +108,7 @@ public:
     std::unique_ptr<platform::ui::Button> bestResultButton;
     std::unique_ptr<platform::ui::ImageView> bestResultImage;
     std::unique_ptr<platform::ui::Label> bestResultLabel;
+    std::unique_ptr<platform::ui::Label> labelBestHint;
     std::unique_ptr<platform::ui::Button> bestResultPlayButton;
     std::unique_ptr<platform::ui::ProgressView> bestResultPrgBar;
     std::unique_ptr<platform::ui::Button> clickPlayOwnTipButton;
@@ -121,6 +127,10 @@ public:
 private:
     // The first entry of the current result's matches, or none.
     std::shared_ptr<core::RecognitionMatch> BestMatch() const;
+    // The session's own recording is still on disk (the recording test empties its folder).
+    static bool HasOwnRecording();
+    // Says on its button that there is no own recording to play, which stays so.
+    void ShowNoRecording();
     // A new screen of that scene, or none (logged) when the storyboard has none.
     std::shared_ptr<platform::ui::ViewController> InstantiateScreen(const char* scene) const;
 };

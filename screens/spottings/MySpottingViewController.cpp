@@ -28,6 +28,7 @@
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/birds/SelectBirdViewController.h"
 #include "screens/birds/ShareViewController.h"
+#include "screens/spottings/SimpleResultTableViewCell.h"
 #include "screens/spottings/SimpleResultTableViewSource.h"
 
 #include <QPointer>
@@ -62,11 +63,6 @@ std::string TimeStampOf(const core::OffsetDateTime& date) {
     return std::string(text, length);
 }
 
-std::optional<std::string> PathOrSessionRecording(const std::shared_ptr<core::Spotting>& spotting) {
-    if (spotting && spotting->RecordingPath()) return spotting->RecordingPath();
-    return RecognitionState::Instance().RecordingPath();
-}
-
 }  // namespace
 
 std::shared_ptr<MySpottingViewController> MySpottingViewController::ForKeptRecording(
@@ -78,6 +74,7 @@ std::shared_ptr<MySpottingViewController> MySpottingViewController::ForKeptRecor
     spotting->SetLatitude(position.latitude);
     spotting->SetLongitude(position.longitude);
     screen->SetCurrentSpotting(std::move(spotting));
+    screen->SetSessionRecording(RecognitionState::Instance().RecordingPath());
     return screen;
 }
 
@@ -92,8 +89,23 @@ void MySpottingViewController::SetCurrentSpotting(std::shared_ptr<core::Spotting
     currentSpotting_ = std::move(spotting);
 }
 
+void MySpottingViewController::SetSessionRecording(std::optional<std::string> path) {
+    sessionRecording_ = std::move(path);
+}
+
+std::optional<std::string> MySpottingViewController::OwnRecording() const {
+    if (!currentSpotting_) return std::nullopt;
+    if (currentSpotting_->RecordingPath()) return currentSpotting_->RecordingPath();
+    return sessionRecording_;
+}
+
 void MySpottingViewController::StopPlayer() {
     if (player_ && player_->IsPlaying()) player_->Stop();
+    // The stopped song's finished event will not come: its row's button comes back now.
+    if (!resultTableView) return;
+    for (int row = 0; row < resultTableView->NumberOfRows(0); ++row)
+        if (auto* cell = dynamic_cast<SimpleResultTableViewCell*>(resultTableView->CellForRow({0, row})))
+            cell->ShowPlayState();
 }
 
 // ---- life cycle ----
@@ -302,7 +314,7 @@ void MySpottingViewController::btnBackAction(QObject*) {
 
 void MySpottingViewController::btnChooseBirdAction(QObject*) {
     core::Logger::Log(kChooseBirdLog);
-    if (!currentSpotting_ || !currentSpotting_->Result()) return;
+    if (!currentSpotting_) return;
     currentSpotting_->SetDescription(textDescription->Text());
     std::shared_ptr<SelectBirdViewController> chooser;
     try {
@@ -348,7 +360,7 @@ void MySpottingViewController::btnPlayOwnSoundAction(QObject*) {
     try {
         core::Logger::Log(kPlayLog);
         core::AnalyticsTracker::TrackFixedEvent1();
-        const auto path = PathOrSessionRecording(currentSpotting_);
+        const auto path = OwnRecording();
         StopPlayer();
         if (path) {
             std::string error;
@@ -371,11 +383,15 @@ void MySpottingViewController::btnSaveAction(QObject*) {
     if (!currentSpotting_) return;
     auto& state = RecognitionState::Instance();
     currentSpotting_->SetDescription(textDescription->Text());
-    if (!currentSpotting_->RecordingPath()) currentSpotting_->SetRecordingPath(state.KeepRecording(state.RecordingPath()));
-    if (!currentSpotting_->Saved()) {
+    if (!currentSpotting_->RecordingPath()) currentSpotting_->SetRecordingPath(state.KeepRecording(sessionRecording_));
+    if (currentSpotting_->Saved()) return;
+    // The result screen offers saving again while nothing is stored.
+    std::string why;
+    if (core::SpottingManager::Instance().Save(currentSpotting_, &why))
         state.SetResultSaved(true);
-        core::SpottingManager::Instance().Save(currentSpotting_);
-    }
+    else
+        platform::dispatch::FireAndForget(
+            ShowAlert(kNotSavedTitle, kNotSavedMessage + why, {RecognitionState::kReportAcceptedText}));
 }
 
 void MySpottingViewController::btnShowResultAction(QObject*) { core::Logger::Log(kShowResultLog); }
@@ -383,9 +399,14 @@ void MySpottingViewController::btnShowResultAction(QObject*) { core::Logger::Log
 void MySpottingViewController::btnRecognizeAction(QObject*) {
     core::Logger::Log(kRecognizeLog);
     core::AnalyticsTracker::TrackFixedEvent15();
+    const auto path = OwnRecording();
+    if (!path) {
+        platform::dispatch::FireAndForget(
+            ShowAlert(kNoRecordingTitle, kNoRecordingMessage, {recognition::RecordingSession::kCommonButtonText}));
+        return;
+    }
     StartRecognitionAnimation();
-    const auto path = PathOrSessionRecording(currentSpotting_);
-    (void)Recognize(path.value_or(""));
+    (void)Recognize(*path);
 }
 
 platform::dispatch::Task<void> MySpottingViewController::Recognize(std::string path) {
@@ -426,6 +447,7 @@ platform::dispatch::Task<void> MySpottingViewController::Recognize(std::string p
                     ShowPicture(*bird);
                 }
             }
+            btnShowBirdDetail->SetHidden(!core::BirdDatabase::Instance().GetBird(spotting->BirdKey()));
         } else {
             core::Logger::Log(kNegativeLog);
             labelRecognizeText->SetText(kNotRecognisedText);

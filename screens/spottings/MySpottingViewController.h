@@ -55,6 +55,10 @@ public:
     // Shown in place of the bird after a negative re-recognition (resources).
     static constexpr const char* kUnknownBirdPicture = "MySpottingUnknownBird.png";
     static constexpr const char* kNotRecognisedText = "No bird was recognised in this recording.";
+    // Said when the user asks to recognise a spotting that has no recording.
+    static constexpr const char* kNoRecordingTitle = "No recording";
+    static constexpr const char* kNoRecordingMessage =
+        "This spotting has no recording of its own, so there is nothing to recognise. Choose its bird instead.";
     // The name a recording kept for later recognition goes by.
     static constexpr const char* kKeptSpottingName = IntroSceneViewController::kKeptSpottingName;
 
@@ -81,6 +85,11 @@ public:
     // background would keep a recording or a bird's song playing.
     static constexpr const char* kObservedNotification = platform::NotificationCenter::kApplicationDidEnterBackground;
 
+    // Told when the store could not save the spotting, with the cause after
+    // the message.
+    static constexpr const char* kNotSavedTitle = "Spotting not saved";
+    static constexpr const char* kNotSavedMessage = "The spotting could not be saved. ";
+
     static constexpr const char* kBackLog = "Spotting: back";
     static constexpr const char* kChooseBirdLog = "Spotting: choose another bird";
     static constexpr const char* kBirdPageLog = "Spotting: bird page";
@@ -105,12 +114,18 @@ public:
     // The spotting shown; set by the opener before the screen appears.
     void SetCurrentSpotting(std::shared_ptr<core::Spotting> spotting);
     const std::shared_ptr<core::Spotting>& CurrentSpotting() const { return currentSpotting_; }
+    // The session's recording that the spotting was made from, set by the
+    // openers that make a spotting from the session (the result screen, a
+    // kept failed recording). Until a save keeps it, it is the recording that
+    // a spotting without one of its own plays and sends; a spotting opened
+    // without it (added by hand, or from the list) is never given another.
+    void SetSessionRecording(std::optional<std::string> path);
 
     // The one sound the screen plays (its own recording or a candidate's
     // song); the candidate rows stop and replace it too.
     const std::shared_ptr<platform::audio::AudioPlayer>& Player() const { return player_; }
     void SetPlayer(std::shared_ptr<platform::audio::AudioPlayer> player) { player_ = std::move(player); }
-    // Stops the player when it plays.
+    // Stops the player when it plays; no candidate row stays disabled for a song that no longer plays.
     void StopPlayer();
 
     void ViewDidLoad() override;
@@ -179,6 +194,9 @@ public:
 
 private:
     void FillFromSpotting();
+    // The spotting's own recording, or the session's it was made from; none
+    // when it has neither.
+    std::optional<std::string> OwnRecording() const;
     // Whether the service host can be reached, waiting at most kReachabilityWait.
     static bool ServiceReachable();
     void ShowPicture(const core::Bird& bird);
@@ -188,6 +206,7 @@ private:
     void GoBack();
 
     std::shared_ptr<core::Spotting> currentSpotting_;
+    std::optional<std::string> sessionRecording_;
     std::shared_ptr<platform::audio::AudioPlayer> player_;
     platform::NotificationCenter::ObserverToken notificationObserver_ = 0;
     platform::ui::Point restingCenter_;

@@ -41,27 +41,40 @@ void SimpleResultTableViewCell::UpdateCell(core::BirdPtr bird, MySpottingViewCon
     shownBird_ = std::move(bird);
     if (shownBird_ && labelTitle) labelTitle->SetText(core::DisplayText::Of(shownBird_->Name().value_or("")));
     if (imageLine) imageLine->SetHidden(row == kLastRow);
+    ShowPlayState();
+}
+
+std::optional<std::string> SimpleResultTableViewCell::SongPath() const {
+    if (!shownBird_) return std::nullopt;
+    const auto& sounds = shownBird_->Sounds();
+    if (!sounds || sounds->empty()) return std::nullopt;
+    const auto& fileName = sounds->front().FileName;
+    if (!fileName || fileName->empty()) return std::nullopt;
+    return platform::Files::Resource(*fileName).string();
+}
+
+void SimpleResultTableViewCell::ShowPlayState() {
+    MySpottingViewController* owner = owner_.data();
+    const auto song = SongPath();
+    const bool playing = owner && owner->Player() && song && owner->Player()->Plays(*song);
+    if (btnPlaySound) btnPlaySound->SetEnabled(!playing);
 }
 
 void SimpleResultTableViewCell::btnPlaySoundAction(QObject*) {
     if (!shownBird_) return;
     TrackSongEvent(shownBird_->Name().value_or("") + kLabelOpening + std::to_string(row_) + kLabelClosing);
-
-    const auto& sounds = shownBird_->Sounds();
-    if (!sounds || sounds->empty()) return;
-    const auto& fileName = sounds->front().FileName;
-    if (!fileName || fileName->empty()) return;
+    const auto path = SongPath();
+    if (!path) return;
 
     MySpottingViewController* owner = owner_.data();
     if (!owner) return;
     owner->StopPlayer();
-    const std::string path = platform::Files::Resource(*fileName).string();
     std::string error;
-    auto player = platform::Platform::Instance().Get<platform::audio::AudioDevices>()->CreatePlayer(path, error);
+    auto player = platform::Platform::Instance().Get<platform::audio::AudioDevices>()->CreatePlayer(*path, error);
     owner->SetPlayer(player);
     if (!player) {
         // Nothing will finish, so the button stays usable.
-        core::Logger::Log(kPlayFailedLog + path + ": " + error);
+        core::Logger::Log(kPlayFailedLog + *path + ": " + error);
         return;
     }
     player->SetFinishedHandler([cell = QPointer<SimpleResultTableViewCell>(this)](platform::audio::AudioPlayer&, bool) {
@@ -73,7 +86,7 @@ void SimpleResultTableViewCell::btnPlaySoundAction(QObject*) {
 
 void SimpleResultTableViewCell::OnFinishedPlaying() {
     if (MySpottingViewController* owner = owner_.data()) owner->StopPlayer();
-    if (btnPlaySound) btnPlaySound->SetEnabled(true);
+    ShowPlayState();
 }
 
 void SimpleResultTableViewCell::ReleaseDesignerOutlets() {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace screens {
@@ -35,6 +37,9 @@ public:
     void UpdateCell(core::BirdPtr bird, MySpottingViewController* owner, std::int32_t row);
     void btnPlaySoundAction(QObject* sender);
     void OnFinishedPlaying();
+    // The play button is disabled while, and only while, the owner's player
+    // plays this row's song: a song stopped by another sound gives its button back.
+    void ShowPlayState();
 
     const core::BirdPtr& ShownBird() const { return shownBird_; }
     MySpottingViewController* Owner() const { return owner_.data(); }
@@ -51,6 +56,9 @@ public:
     static std::vector<platform::ui::ActionBinding> ActionTable();
 
 private:
+    // The full path of the bird's first sound; none when it has none.
+    std::optional<std::string> SongPath() const;
+
     core::BirdPtr shownBird_;
     QPointer<MySpottingViewController> owner_;
     std::int32_t row_ = 0;

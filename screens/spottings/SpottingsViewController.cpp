@@ -1,10 +1,12 @@
 #include "screens/spottings/SpottingsViewController.h"
 
 #include "core/analytics/AnalyticsTracker.h"
+#include "core/location/LocationService.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/Logger.h"
 #include "platform/audio/AudioPlayer.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/ui/MapRegion.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/Storyboard.h"
@@ -13,7 +15,11 @@
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingTableViewSource.h"
 
+#include <QPointer>
+
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace screens {
 
@@ -21,19 +27,58 @@ using platform::ui::Action;
 using platform::ui::Outlet;
 
 SpottingsViewController::~SpottingsViewController() {
+    platform::NotificationCenter::Default().RemoveObserver(positionObserver_);
     if (Player) Player->Stop();
     ReleaseDesignerOutlets();
 }
 
 void SpottingsViewController::ViewDidLoad() {
     SpottingsMapView->SetHidden(true);
-    // Where the user was when the screen first loaded; later fixes do not move the map.
-    const platform::location::Coordinate center{core::AppStatics::Latitude(), core::AppStatics::Longitude()};
-    const auto region = platform::ui::MapRegion::FromDistances(center, kRegionMeters, kRegionMeters);
-    SpottingsMapView->SetCenterCoordinate(center, false);
-    SpottingsMapView->SetRegion(region, false);
+    const auto position = core::AppStatics::Position();
+    const bool located = position.latitude != 0 || position.longitude != 0;
+    const auto spotted = located ? std::nullopt : SpottingsRegion();
+    if (spotted)
+        SpottingsMapView->SetRegion(*spotted, false);
+    else
+        ShowRegionAround(position);
+    if (!located) {
+        // The first fix moves the map there, unless the user has moved it meanwhile.
+        positionObserver_ = platform::NotificationCenter::Default().AddObserver(
+            core::LocationService::kPositionAcceptedNotification,
+            [screen = QPointer<SpottingsViewController>(this)](const std::string&) {
+                platform::dispatch::MainThread::Post(QPointer<const QObject>(screen.data()), [screen] {
+                    platform::NotificationCenter::Default().RemoveObserver(screen->positionObserver_);
+                    screen->positionObserver_ = 0;
+                    if (!screen->SpottingsMapView->MovedByUser()) screen->ShowRegionAround(core::AppStatics::Position());
+                });
+            });
+    }
     MapDelegate = std::make_shared<BirdMapDelegate>(this);
     SpottingsMapView->SetDelegate(MapDelegate);
+}
+
+void SpottingsViewController::ShowRegionAround(platform::location::Coordinate center) {
+    SpottingsMapView->SetCenterCoordinate(center, false);
+    SpottingsMapView->SetRegion(platform::ui::MapRegion::FromDistances(center, kRegionMeters, kRegionMeters), false);
+}
+
+std::optional<platform::ui::MapRegion> SpottingsViewController::SpottingsRegion() {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double south = kNone, north = -kNone, west = kNone, east = -kNone;
+    for (const auto& spotting : core::SpottingManager::Instance().Spottings()->Items()) {
+        if (!spotting->HasLocation()) continue;
+        south = std::min(south, spotting->Latitude());
+        north = std::max(north, spotting->Latitude());
+        west = std::min(west, spotting->Longitude());
+        east = std::max(east, spotting->Longitude());
+    }
+    if (south > north) return std::nullopt;
+    const platform::location::Coordinate center{(south + north) / 2, (west + east) / 2};
+    // A lone spotting, or close ones, still get the usual ten kilometres.
+    const auto least = platform::ui::MapRegion::FromDistances(center, kRegionMeters, kRegionMeters);
+    const double grow = 1 + 2 * kExtentMargin;
+    return platform::ui::MapRegion{center, std::max((north - south) * grow, least.LatitudeDelta),
+                                   std::max((east - west) * grow, least.LongitudeDelta)};
 }
 
 void SpottingsViewController::ViewWillAppear(bool) {

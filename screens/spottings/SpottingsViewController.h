@@ -2,6 +2,7 @@
 
 #include "core/spottings/Spotting.h"
 #include "core/spottings/SpottingList.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/ActionBinding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MapView.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,11 @@ public:
     // The bird key of a spotting the user adds: none the catalogue knows, until
     // the user picks the bird.
     static constexpr const char* kNewSpottingBirdKey = "unknown";
-    // The map opens on this many metres from north to south and east to west.
+    // The map opens on this many metres from north to south and east to west
+    // round the user's position; before the first position fix it shows the
+    // spottings' places with a margin of this share of their spread on each side.
     static constexpr double kRegionMeters = 10000;
+    static constexpr double kExtentMargin = 0.1;
     static constexpr const char* kPlayLog = "Spotting list: play";
     static constexpr const char* kPinLog = "Spotting list: pin for ";
     static constexpr const char* kPinsFailedLog = "Spotting list: pins could not all be made: ";
@@ -85,6 +90,13 @@ public:
 
     static std::vector<platform::ui::OutletBinding> OutletTable();
     static std::vector<platform::ui::ActionBinding> ActionTable();
+
+private:
+    // The region round the pinned spottings; none when no spotting has a place.
+    static std::optional<platform::ui::MapRegion> SpottingsRegion();
+    void ShowRegionAround(platform::location::Coordinate center);
+
+    platform::NotificationCenter::ObserverToken positionObserver_ = 0;
 };
 
 }  // namespace screens

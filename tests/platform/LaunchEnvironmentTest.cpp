@@ -40,6 +40,23 @@ TEST(LaunchOptionsTest, RefusesUnknownOptionsAndMissingValues) {
     }
 }
 
+TEST(LaunchOptionsTest, TheServiceAddressGetsItsClosingSlashAndAMalformedOneIsRefused) {
+    const std::vector<std::pair<std::string, std::string>> usable = {
+        {"http://127.0.0.1:18383", "http://127.0.0.1:18383/"},
+        {"http://127.0.0.1:18383/", "http://127.0.0.1:18383/"},
+        {"https://birds.example/api", "https://birds.example/api/"},
+    };
+    for (const auto& [given, used] : usable) EXPECT_EQ(LaunchOptions::Parse({"--service", given}).service, used);
+    for (const std::string given : {"127.0.0.1:18383", "ftp://h/", "http://", "http://h/?a=1", "not a url"}) {
+        try {
+            LaunchOptions::Parse({"--service=" + given});
+            ADD_FAILURE() << "accepted " << given;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find("--service: '" + given + "'"), std::string::npos) << e.what();
+        }
+    }
+}
+
 class FolderTest : public testing::Test {
 protected:
     fs::path root = fs::temp_directory_path() / ("sivarond-folders-" + std::to_string(::getpid()));
@@ -73,13 +90,15 @@ TEST_F(FolderTest, BundleReadsInfoAndTheServiceOptionWins) {
     EXPECT_EQ(bundle->Text("Count"), std::nullopt) << "not a text";
     EXPECT_EQ(bundle->Text("Missing"), std::nullopt);
 
-    LaunchOptions options;
-    options.service = "http://127.0.0.1:9/";
-    LaunchOptions::SetCurrent(options);
-    const auto other = platform::Bundle::CreateDefault();
-    EXPECT_EQ(other->Text("ServiceBaseAddress"), "http://127.0.0.1:9/");
-    EXPECT_EQ(other->Text("ServiceStatusAddress"), "http://127.0.0.1:9/status");
-    EXPECT_EQ(other->Text("ServiceHostName"), "127.0.0.1");
+    for (const std::string service : {"http://127.0.0.1:9/", "http://127.0.0.1:9"}) {
+        LaunchOptions options;
+        options.service = service;
+        LaunchOptions::SetCurrent(options);
+        const auto other = platform::Bundle::CreateDefault();
+        EXPECT_EQ(other->Text("ServiceBaseAddress"), "http://127.0.0.1:9/");
+        EXPECT_EQ(other->Text("ServiceStatusAddress"), "http://127.0.0.1:9/status");
+        EXPECT_EQ(other->Text("ServiceHostName"), "127.0.0.1");
+    }
 }
 
 TEST_F(FolderTest, BundleWithoutAValidInfoFileIsEmptyNotFatal) {

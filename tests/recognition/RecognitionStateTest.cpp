@@ -13,12 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace recognition {
@@ -307,6 +309,30 @@ TEST_F(RecognitionStateTest, KeepRecordingCopiesUnderAFreeName) {
     EXPECT_EQ(ReadAll(*first), "first");
     EXPECT_EQ(ReadAll(*second), "second");
     EXPECT_EQ(state.KeepRecording(source.string()), std::nullopt);
+}
+
+// A copy cut short, as on a full disk: the file may grow to a few bytes only.
+TEST_F(RecognitionStateTest, AKeptCopyCutShortLeavesNoFile) {
+    const fs::path recordings = documents.Path() / "Recordings";
+    fs::create_directories(recordings);
+    const fs::path source = recordings / "Slot1.m4a";
+    std::ofstream(source, std::ios::binary) << std::string(4096, 'a');
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a failed write rather than the end of the process
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::internal::CaptureStderr();
+    const auto kept = state.KeepRecording(source.string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(kept, std::nullopt);
+    const fs::path folder = documents.Path() / RecognitionState::kKeptRecordingsFolder;
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder));
 }
 
 class SamplesTest : public RecognitionStateTest {

@@ -2,6 +2,9 @@
 
 #include "core/settings/SettingsStore.h"
 #include "core/settings/UserSettings.h"
+#include "core/spottings/Spotting.h"
+#include "core/spottings/SpottingDatabase.h"
+#include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/Base64.h"
 #include "platform/Bundle.h"
@@ -25,7 +28,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,7 +81,8 @@ public:
     void StopFrameAnimation() override { Record("stop animation"); }
     void SetNavigationEnabled(bool enabled) override { Record(enabled ? "navigation on" : "navigation off"); }
     void PresentResult() override { Record("result"); }
-    void OfferSaveAsSpotting() override { Record("offer"); }
+    void OfferSaveAsSpotting(const std::string& message) override { Record("offer " + message); }
+    void ShowFailure(const std::string& text) override { Record("failure " + text); }
     void ShowRecordingProblem(const std::string& title, const std::string& message, const std::string&) override {
         Record("problem " + title + ": " + message);
     }
@@ -86,6 +92,10 @@ public:
     }
 
     int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+    int CountStarting(const std::string& start) const {
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(start); }));
+    }
     std::vector<std::string> Statuses() const {
         std::vector<std::string> found;
         for (const auto& call : calls)
@@ -109,8 +119,7 @@ protected:
         ResetSingletons();
         documents = std::make_unique<TempDocumentsFolder>();
         auto& services = platform::Platform::Instance();
-        services.Install(std::make_shared<platform::Bundle>(nlohmann::json{
-            {"Version", "1.0"}, {"ServiceBaseAddress", service.BaseAddress()}, {"RequestSigningKey", "key"}}));
+        UseService(service.BaseAddress());
         services.Install<platform::dispatch::Scheduler>(clock);
         devices = FakeRecorderDevices::Install();
         analytics = std::make_unique<testing_support::AnalyticsCapture>();
@@ -132,6 +141,12 @@ protected:
         core::UserSettings::ResetForTest();
         core::SettingsStore::ResetForTest();
         core::AppStatics::ResetForTest();
+        core::SpottingManager::ResetForTest();
+        core::SpottingDatabase::ResetForTest();
+    }
+    void UseService(const std::string& baseAddress) {
+        platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(nlohmann::json{
+            {"Version", "1.0"}, {"ServiceBaseAddress", baseAddress}, {"RequestSigningKey", "key"}}));
     }
 
     void MakeSession(RecordingSession::Settings settings) {
@@ -226,7 +241,7 @@ TEST_F(RecordingSessionTest, SendsTheSlotThatHasJustRecordedTwelveSecondsEveryFo
     EXPECT_EQ(RecognitionState::Instance().UploadCounter(), 6);
     EXPECT_NE(RecognitionState::Instance().RecordingPath().value_or("").find("Slot2-Start2_"), std::string::npos);
     EXPECT_TRUE(session->IsRecording());
-    EXPECT_EQ(hooks->Count("offer") + hooks->Count("result"), 0);
+    EXPECT_EQ(hooks->CountStarting("offer") + hooks->Count("result"), 0);
 }
 
 TEST_F(RecordingSessionTest, ARecognisedAnswerStopsEverythingAndOpensTheResult) {
@@ -295,25 +310,27 @@ TEST_F(RecordingSessionTest, ARecognisedAnswerAtSixtySecondsOpensTheResultAndThe
     EXPECT_FALSE(session->IsRecording());
 }
 
-// A request that fails (the service errs, answers nonsense, or is not there).
-TEST_F(RecordingSessionTest, AFailedRequestWhileRecordingOffersToKeepTheRecordingAfterTheStopOnlyLogs) {
+// A request that fails (the service errs, answers nonsense): while recording,
+// the session stops itself and says what failed, once; after the stop it only logs.
+TEST_F(RecordingSessionTest, AFailedRequestWhileRecordingStopsAndSaysWhatFailedAfterTheStopItOnlyLogs) {
     for (const Answer& failure : {Answer{500, "busy"}, Answer{200, "not json"}}) {
         SCOPED_TRACE(failure.body);
         MakeSession({});
         service.SetAnswer("POST", kIdentifyPath, failure);
         session->RecordAction();
         Advance(12s);
-        EXPECT_EQ(hooks->Count("offer"), 1);
-        EXPECT_TRUE(session->IsRecording());  // the screen's offer stops it
+        EXPECT_FALSE(session->IsRecording());
+        EXPECT_TRUE(AllSlotsStopped());
+        EXPECT_EQ(hooks->CountStarting("failure "), 1);
+        EXPECT_EQ(hooks->CountStarting("offer "), 1);
 
-        session->Stop();
         MakeSession({});
         service.SetAnswer("POST", kIdentifyPath, {failure.status, failure.body, "application/json", 300ms});
         session->RecordAction();
         clock->Advance(12s);
         session->RecordAction();
         Settle();
-        EXPECT_EQ(hooks->Count("offer"), 0);
+        EXPECT_EQ(hooks->CountStarting("offer") + hooks->CountStarting("failure"), 0);
         EXPECT_EQ(hooks->Statuses(), (std::vector<std::string>{"started", "tenth", "stopped"}));
     }
 }
@@ -341,18 +358,64 @@ TEST_F(RecordingSessionTest, ASecondSessionStartsAfresh) {
     EXPECT_NE(RecognitionState::Instance().RecordingPath(), std::nullopt);
 }
 
-TEST_F(RecordingSessionTest, WithoutAMicrophoneTheUserIsToldAndNothingRecords) {
-    devices->RemoveMicrophone();
+// The first slot cannot start: the user is told the real cause, not a missing microphone for every failure.
+TEST_F(RecordingSessionTest, ASessionThatCannotRecordSaysWhyAndNothingRecords) {
+    const auto folder = recognition::SoundRecorder::RecordingsFolder();
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;
+        std::string status;
+        std::string message;  // its start
+    } cases[] = {
+        {"no microphone", [&] { devices->RemoveMicrophone(); }, RecordingSession::kNoMicrophoneStatus,
+         RecordingSession::kNoMicrophoneMessage},
+        {"no room for recordings", [&] { std::ofstream(folder) << "a file where the folder belongs"; },
+         RecordingSession::kStorageStatus, RecordingSession::kStorageMessage + folder.string() + " ("},
+    };
+    for (const auto& problem : cases) {
+        SCOPED_TRACE(problem.name);
+        devices = FakeRecorderDevices::Install();
+        fs::remove_all(folder);
+        problem.breakIt();
+        MakeSession({});
+        session->RecordAction();
+
+        EXPECT_FALSE(session->IsRecording());
+        EXPECT_EQ(hooks->Statuses(), (std::vector<std::string>{"started"}));
+        EXPECT_EQ(hooks->Count("failure " + problem.status), 1);
+        EXPECT_EQ(hooks->CountStarting(std::string("problem ") + RecordingSession::kProblemTitle + ": " + problem.message),
+                  1);
+        Advance(16s);
+        EXPECT_EQ(service.RequestCount(), 0u);
+        EXPECT_EQ(session->TickSeconds(), 0);
+    }
+}
+
+// Earlier sessions' recordings go when a session starts, but not those still wanted.
+TEST_F(RecordingSessionTest, AStartClearsTheEarlierSlotRecordingsThatNothingKeeps) {
+    const auto folder = recognition::SoundRecorder::RecordingsFolder();
+    const auto keptFolder = documents->Path() / RecognitionState::kKeptRecordingsFolder;
+    fs::create_directories(folder);
+    fs::create_directories(keptFolder);
+    const std::vector<std::string> earlier = {"Slot0-Start1_20260101-100000-000.m4a", "Slot2-Start5_20260101-100020-000.m4a"};
+    const std::string spottingsOwn = "Slot1-Start3_20260101-100010-000.m4a";
+    const std::string current = "Slot0-Start4_20260101-100012-000.m4a";
+    const std::string testRecording = "RecordingTest_20260101-090000.wav";
+    for (const auto& name : earlier) std::ofstream(folder / name) << "old";
+    for (const auto& name : {spottingsOwn, current, testRecording}) std::ofstream(folder / name) << "wanted";
+    std::ofstream(keptFolder / earlier[0]) << "kept";
+    core::SpottingManager::Instance().AddToList(
+        std::make_shared<core::Spotting>("Robin", "", "robin", (folder / spottingsOwn).string()));
+    RecognitionState::Instance().SetRecordingPath((folder / current).string());
+
     session->RecordAction();
 
-    EXPECT_FALSE(session->IsRecording());
-    EXPECT_EQ(hooks->Statuses(), (std::vector<std::string>{"started", "stopped"}));
-    EXPECT_EQ(hooks->Count(std::string("problem ") + RecordingSession::kProblemTitle + ": " +
-                           RecordingSession::kNoMicrophoneMessage),
-              1);
-    Advance(16s);
-    EXPECT_EQ(service.RequestCount(), 0u);
-    EXPECT_EQ(session->TickSeconds(), 0);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left.count(earlier[0]) + left.count(earlier[1]), 0u);
+    for (const auto& name : {spottingsOwn, current, testRecording}) EXPECT_EQ(left.count(name), 1u) << name;
+    EXPECT_EQ(left.size(), 4u) << "and the new session's first recording";
+    EXPECT_TRUE(fs::exists(keptFolder / earlier[0]));
 }
 
 // A slot whose recording is gone by the time it is to be sent: the session
@@ -367,13 +430,34 @@ TEST_F(RecordingSessionTest, ARecordingThatCannotBeReadStopsTheSession) {
     EXPECT_FALSE(session->IsRecording());
     EXPECT_TRUE(AllSlotsStopped());
     EXPECT_EQ(service.RequestCount(), 0u);
-    EXPECT_EQ(hooks->Statuses().back(), "stopped");
+    EXPECT_EQ(hooks->Count(std::string("failure ") + RecordingSession::kUnreadableStatus), 1);
     EXPECT_EQ(hooks->Count(std::string("problem ") + RecordingSession::kProblemTitle + ": " +
                            RecordingSession::kUnreadableMessage),
               1);
     const int32_t ticks = session->TickSeconds();
     Advance(8s);
     EXPECT_EQ(session->TickSeconds(), ticks);
+}
+
+// On a full disk the slots stop without finishing their recordings: nothing
+// of them is sent (not an earlier session's file either) and nothing is left.
+TEST_F(RecordingSessionTest, RecordingsThatDidNotFinishAreNeitherSentNorLeftBehind) {
+    const fs::path folder = recognition::SoundRecorder::RecordingsFolder();
+    fs::create_directories(folder);
+    std::ofstream(folder / "Slot0-Start1_20000101-000000-000.m4a") << "an earlier session's";
+    devices->FillDisk();
+    session->RecordAction();
+
+    testing::internal::CaptureStderr();
+    Advance(12s);
+    testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(service.RequestCount(), 0u);
+    EXPECT_FALSE(session->IsRecording());
+    EXPECT_TRUE(AllSlotsStopped());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Slot0-Start1_20000101-000000-000.m4a"});
 }
 
 // The screen goes while a request is under way: its answer reaches nothing.

@@ -6,6 +6,7 @@
 #include "platform/audio/GstAudioDevices.h"
 #include "platform/dispatch/VirtualScheduler.h"
 #include "support/AudioFiles.h"
+#include "support/FakeRecorderDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,21 @@ TEST_F(SoundRecorderTest, FailedPreparationLeavesANewSlotAndSaysWhy) {
         }
     }
     fs::remove_all(SoundRecorder::RecordingsFolder());
+}
+
+TEST_F(SoundRecorderTest, ARecordingThatDidNotFinishLeavesNoFileAndIsNotSentInAnotherOnesPlace) {
+    const fs::path earlier = Leave("Slot0-Start1_20000101-000000-000.m4a");  // an earlier session's
+    testing_support::FakeRecorderDevices::Install()->FillDisk();
+
+    SoundRecorder slot(0);
+    slot.StartRecording(1);
+    testing::internal::CaptureStderr();
+    slot.StopRecording();
+    const std::string console = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(console.find(std::string(SoundRecorder::kFinishedFlagText) + "False"), std::string::npos) << console;
+    EXPECT_EQ(FolderNames(), std::set<std::string>{earlier.filename().string()});
+    EXPECT_THROW(slot.EncodeAsBase64(1), fs::filesystem_error);
 }
 
 TEST_F(SoundRecorderTest, PlaysItsOwnRecordingOnly) {

@@ -16,6 +16,7 @@
 #include "recognition/RecognitionState.h"
 #include "platform/ui/PickerView.h"
 #include "screens/birds/SelectBirdViewController.h"
+#include "screens/recording/IntroSceneViewController.h"
 #include "screens/recording/ReportViewController.h"
 #include "screens/recording/ResultViewController.h"
 #include "screens/recording/SoundRecordViewController.h"
@@ -122,17 +123,26 @@ void ShowSpottingList(ScreenHarness& app, bool map) {
     list->SpottingsMapView->SelectAnnotation(list->SpottingsMapView->Annotations().front(), false);
 }
 
-// The result screen over a recognised robin with three other candidates.
+// The result screen over a recognised robin with three other candidates and
+// the own recording, its tip shown.
 screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
     auto result = std::make_shared<core::RecognitionResult>();
     result->SetSuccess(true);
+    result->SetShowTip(true);
     for (const auto& [key, percent] : {std::pair{"european_robin", 87.0F}, std::pair{"common_chaffinch", 46.0F},
                                        std::pair{"eurasian_wren", 31.0F}, std::pair{"dunnock", 18.0F}})
         result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
-    recognition::RecognitionState::Instance().SetResult(result);
+    auto& state = recognition::RecognitionState::Instance();
+    state.SetResult(result);
+    const auto recording = app.documents.Path() / "Slot0-Start1_20260517-061502.m4a";
+    std::ofstream(recording) << "own recording";
+    state.SetRecordingPath(recording.string());
     app.ShowScene(screens::ResultViewController::kClassName);
-    return app.WaitForTopScreen<screens::ResultViewController>();
+    auto* screen = app.WaitForTopScreen<screens::ResultViewController>();
+    app.Advance(screens::ResultViewController::kTipDelay + std::chrono::milliseconds(100));
+    return screen;
 }
+
 
 screens::ReportViewController* OpenReport(ScreenHarness& app) {
     auto* result = ShowRecognisedRobin(app);
@@ -178,6 +188,15 @@ const std::vector<Shot>& Shots() {
              app.ShowInitialScene();
              WaitRealTime(app, std::chrono::milliseconds(1500));  // the banner and its button fade in
          }},
+        {"IntroScene-alert",
+         [](ScreenHarness& app) {
+             // The start screen offering to keep a recording whose request failed.
+             app.ShowInitialScene();
+             testing_support::FakeRecorderDevices::Install();
+             app.Tap("btnRecord");
+             app.Advance(std::chrono::milliseconds(12400));
+             app.WaitForAlert();
+         }},
         {"RecordViewController",
          [](ScreenHarness& app) {
              // The record screen, opened from the start screen's menu, ten seconds into a session.
@@ -214,6 +233,9 @@ const std::vector<Shot>& Shots() {
         // The catalogue scene with the colour panel open and two colours selected.
         {"BirdsViewController-filter", [](ScreenHarness& app) { ShowCatalogue(app, true, {4, 6}); }},
         {"ResultViewController", [](ScreenHarness& app) { ShowRecognisedRobin(app); }},
+        // The same screen without a bird, as the recording test opens it on a fresh launch.
+        {"ResultViewController-nobird",
+         [](ScreenHarness& app) { app.ShowScene(screens::ResultViewController::kClassName); }},
         {"ReportViewController",
          [](ScreenHarness& app) {
              // Opened from the result screen, with the second candidate marked.
@@ -259,6 +281,13 @@ const std::vector<Shot>& Shots() {
         {"MyPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 0); }},
         {"MyPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 1); }},
         {"MyPageViewController-3", [](ScreenHarness& app) { ShowPage(app, "MyPageViewController", 2); }},
+        {"MyPageViewController-dragged",
+         [](ScreenHarness& app) {
+             // The introduction's second page, reached as the user does: the first dragged away.
+             app.ShowScene("MyPageViewController");
+             app.Drag({260, 300}, {60, 300});
+             WaitRealTime(app, std::chrono::milliseconds(500));
+         }},
         {"AboutPageViewController-1", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 0); }},
         {"AboutPageViewController-2", [](ScreenHarness& app) { ShowPage(app, "AboutPageViewController", 1); }},
         {"AboutViewController", {}},
@@ -290,6 +319,16 @@ const std::vector<Shot>& Shots() {
              auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
                  app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
              screen->SetCurrentSpotting(spotting);
+             app.TopScreen()->PresentViewController(screen, false);
+         }},
+        {"MySpottingViewController-kept",
+         [](ScreenHarness& app) {
+             // The same screen for a recording kept to be recognised later: no bird, no note yet.
+             app.ShowInitialScene();
+             auto screen = screens::MySpottingViewController::ForKeptRecording(
+                 app.Storyboard(), screens::IntroSceneViewController::kKeptSpottingName);
+             screen->CurrentSpotting()->SetDate(core::OffsetDateTime(
+                 core::DateCulture::Parse("2026-05-17 06:40").value(), std::chrono::minutes(120)));
              app.TopScreen()->PresentViewController(screen, false);
          }},
     };

@@ -66,9 +66,9 @@ void FakeRecorder::Stop() {
         std::lock_guard lock(mutex_);
         if (state_ != State::Recording) return;
         state_ = State::Finished;
-        std::ofstream(path_, std::ios::binary | std::ios::trunc) << WavBytes(path_);
+        if (!diskFull_) std::ofstream(path_, std::ios::binary | std::ios::trunc) << WavBytes(path_);
     }
-    NotifyFinished(true);
+    NotifyFinished(!diskFull_);
 }
 
 bool FakeRecorder::IsRecording() {

@@ -16,7 +16,8 @@ public:
     static constexpr int kSampleRate = 16000;
     static constexpr int kSamples = 1600;
 
-    explicit FakeRecorder(std::string path) : path_(std::move(path)) {}
+    // With `diskFull`, Stop writes nothing and reports a recording that did not finish.
+    explicit FakeRecorder(std::string path, bool diskFull = false) : path_(std::move(path)), diskFull_(diskFull) {}
 
     bool Prepare() override;
     bool Record() override;
@@ -32,6 +33,7 @@ private:
     enum class State { Created, Prepared, Recording, Finished };
 
     const std::string path_;
+    const bool diskFull_;
     mutable std::mutex mutex_;
     State state_ = State::Created;
     std::string error_;

@@ -23,7 +23,7 @@ std::shared_ptr<audio::AudioRecorder> FakeRecorderDevices::CreateRecorder(const 
         return nullptr;
     }
     ++made_;
-    return std::make_shared<FakeRecorder>(path);
+    return std::make_shared<FakeRecorder>(path, diskFull_);
 }
 
 std::shared_ptr<audio::AudioPlayer> FakeRecorderDevices::CreatePlayer(const std::string& path, std::string& error) {

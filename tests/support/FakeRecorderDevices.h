@@ -24,10 +24,14 @@ public:
 
     // From now on no recorder can be made.
     void RemoveMicrophone() { microphoneMissing_ = true; }
+    // From now on recordings end as on a full disk: nothing is written after
+    // the empty file that Prepare made, and the recorder says it did not finish.
+    void FillDisk() { diskFull_ = true; }
     int RecordersMade() const { return made_; }
 
 private:
     std::atomic<bool> microphoneMissing_{false};
+    std::atomic<bool> diskFull_{false};
     std::atomic<int> made_{0};
     std::mutex mutex_;
     std::shared_ptr<platform::audio::AudioDevices> players_;

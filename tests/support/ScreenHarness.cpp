@@ -9,6 +9,7 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/StringHolder.h"
+#include "core/support/UserNotices.h"
 #include "core/web/NetworkStatusMonitor.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"
+#include "screens/NoticePresenter.h"
 #include "screens/RegisterScreens.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/recording/SoundRecordViewController.h"
@@ -32,7 +34,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 #include <QWidget>
 
 #include <stdexcept>
@@ -78,6 +79,7 @@ void ResetSingletons() {
     core::StringHolder::ResetForTest();
     core::UserSettings::ResetForTest();
     core::SettingsStore::ResetForTest();
+    core::UserNotices::ResetForTest();
     screens::SoundRecordViewController::ResetClassWideForTest();
 }
 
@@ -130,6 +132,7 @@ ScreenHarness::ScreenHarness(const std::function<void(platform::LaunchOptions&)>
 
 ScreenHarness::~ScreenHarness() {
     alertWatcher_.reset();
+    notices_.reset();
     window_.reset();
     RunPending();  // what the screens' departure posted runs while the services still exist
     storyboard_.reset();
@@ -142,11 +145,13 @@ void ScreenHarness::ShowScene(const std::string& identifier) {
 }
 
 void ScreenHarness::Show(std::shared_ptr<ui::ViewController> root) {
+    notices_.reset();
     window_.reset();
     RunPending();
     window_ = std::make_unique<ui::Window>();
     window_->SetRootViewController(std::move(root));
     window_->Show();
+    notices_ = std::make_unique<screens::NoticePresenter>(*window_);
     RunPending();
 }
 
@@ -169,6 +174,8 @@ std::optional<std::string> ScreenHarness::Unreachable(QAbstractButton* button) c
     }
     if (!canvas->rect().contains(button->mapTo(canvas, centre))) return "it is outside the window";
     if (QWidget* alert = TopAlert(); alert && !alert->isAncestorOf(button)) return "an alert covers it";
+    if (QWidget* under = canvas->childAt(button->mapTo(canvas, centre)); under != button && !button->isAncestorOf(under))
+        return "something covers it (" + (under ? Name(under) : std::string("the window")) + ")";
     return std::nullopt;
 }
 
@@ -176,8 +183,7 @@ void ScreenHarness::Tap(const ui::View& outlet) {
     auto* button = qobject_cast<QAbstractButton*>(outlet.Widget());
     if (!button) throw std::logic_error("Tap: the outlet is not a button (or its widget is gone)");
     if (auto why = Unreachable(button)) throw std::logic_error("Tap: cannot tap " + Name(button) + ": " + *why);
-    button->click();
-    RunPending();
+    Tap(WindowMouse::Centre(button));
 }
 
 void ScreenHarness::Tap(const std::string& objectName) {
@@ -186,18 +192,39 @@ void ScreenHarness::Tap(const std::string& objectName) {
                        ? top->View()->findChild<QAbstractButton*>(QString::fromStdString(objectName))
                        : nullptr;
     if (!button) throw std::logic_error("Tap: the top screen has no button " + objectName);
-    if (auto why = Unreachable(button)) throw std::logic_error("Tap: cannot tap " + objectName + ": " + *why);
-    button->click();
+    Tap(ui::View(button));
+}
+
+void ScreenHarness::Tap(QPointF at) {
+    Mouse().Click(at);
     RunPending();
+}
+
+void ScreenHarness::Drag(QPointF from, QPointF to) {
+    Mouse().Drag(from, to, kDragTime);
+    RunPending();
+}
+
+void ScreenHarness::Swipe(QPointF from, QPointF to) {
+    Mouse().Drag(from, to, kSwipeTime);
+    RunPending();
+}
+
+void ScreenHarness::ResizeWindow(QSize size) {
+    if (!window_) throw std::logic_error("ResizeWindow: no window is shown");
+    window_->NativeWindow()->resize(size);
+    RunPending();
+}
+
+WindowMouse ScreenHarness::Mouse() const {
+    if (!window_) throw std::logic_error("no window is shown");
+    return WindowMouse(*window_);
 }
 
 void ScreenHarness::TurnPicker(const ui::PickerView& picker, int rows) {
     QWidget* wheel = picker.Widget();
     if (!wheel || !wheel->isVisible()) throw std::logic_error("TurnPicker: the picker is not shown");
-    const QPointF at(wheel->width() / 2.0, wheel->height() / 2.0);
-    QWheelEvent event(at, wheel->mapToGlobal(at), {}, {0, -120 * rows}, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(wheel, &event);
+    Mouse().Wheel(WindowMouse::Centre(wheel), rows);
     WaitUntil([&] { return wheel->findChildren<QVariantAnimation*>().isEmpty(); });
     RunPending();
 }

@@ -6,6 +6,10 @@
 #include "support/AnalyticsCapture.h"
 #include "support/TempDocumentsFolder.h"
 #include "support/TestRecognitionService.h"
+#include "support/WindowMouse.h"
+
+#include <QPointF>
+#include <QSize>
 
 #include <chrono>
 #include <deque>
@@ -17,6 +21,10 @@
 
 class QAbstractButton;
 class QWidget;
+
+namespace screens {
+class NoticePresenter;
+}
 
 namespace platform::ui {
 class PickerView;
@@ -33,7 +41,9 @@ namespace testing_support {
 // analytics captured, a fresh documents folder whose settings only say that
 // the app has been started before (no first-run alert; a test of the first
 // start sets the start screen's key back to 0) and fresh process-wide
-// singletons; plus the user's steps (tap, let time pass, answer an alert).
+// singletons; plus the user's steps (tap, drag, let time pass, answer an
+// alert). Taps, drags and the wheel are mouse events at points of the window,
+// delivered to the window's view as the user's mouse delivers them.
 // A step that a user could not take (tapping a hidden button, pressing a
 // button of an alert that is not there) throws std::logic_error.
 class ScreenHarness {
@@ -82,12 +92,27 @@ public:
                                                                                                       : nullptr;
     }
 
-    // Taps a button as the user would, then runs the work that posted. The
-    // button must be one the user can reach: shown, enabled, not transparent,
-    // inside the visible part of the window and not under an alert.
+    // A slow drag, after which the finger lifts; a quick one, a flick.
+    static constexpr std::chrono::milliseconds kDragTime{600};
+    static constexpr std::chrono::milliseconds kSwipeTime{120};
+
+    // Taps a button as the user would, in its centre, then runs the work that
+    // posted. The button must be one the user can reach: shown, enabled, not
+    // transparent, inside the visible part of the window and not covered.
     void Tap(const platform::ui::View& outlet);
     // A button of the top screen, by its object name in the layout.
     void Tap(const std::string& objectName);
+    // Taps the window at `at`, in the points of the phone's screen.
+    void Tap(QPointF at);
+    // Drags slowly (over kDragTime) or swipes quickly (over kSwipeTime) from
+    // `from` to `to`, in the points of the phone's screen, then runs the work
+    // that posted.
+    void Drag(QPointF from, QPointF to);
+    void Swipe(QPointF from, QPointF to);
+    // Resizes the desktop window; the phone's screen is scaled to fit it.
+    void ResizeWindow(QSize size);
+    // The mouse on the window, for steps finer than these.
+    WindowMouse Mouse() const;
 
     // Turns the picker's wheel by `rows` (positive: down the list) with the
     // mouse wheel, as the user would, and waits until it rests.
@@ -153,6 +178,7 @@ private:
     std::deque<int> answers_;
     std::vector<Alert> answered_;
     std::unique_ptr<platform::ui::Window> window_;
+    std::unique_ptr<screens::NoticePresenter> notices_;  // as the app has, with the window
 };
 
 }  // namespace testing_support

@@ -1,3 +1,5 @@
+#include "AccuracyClips.h"
+#include "AudioDecoder.h"
 #include "RecognitionServer.h"
 #include "ReferenceLibrary.h"
 #include "ServiceStore.h"
@@ -24,9 +26,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace recognition_service {
@@ -134,7 +141,7 @@ protected:
 
     void Start() {
         store_ = std::make_unique<ServiceStore>(documents_.Path() / "service.sqlite");
-        server_ = std::make_unique<RecognitionServer>(*library_, *store_);
+        server_ = std::make_unique<RecognitionServer>(*library_, *store_, limits_);
         server_->SetLogging(false);
         port_ = server_->Bind(0);
         thread_ = std::thread([server = server_.get()] { server->Run(); });
@@ -168,6 +175,7 @@ protected:
     }
 
     static ReferenceLibrary* library_;
+    HttpServer::Limits limits_;
     TempDocumentsFolder documents_;
     std::unique_ptr<ServiceStore> store_;
     std::unique_ptr<RecognitionServer> server_;
@@ -216,6 +224,42 @@ TEST_F(RecognitionServiceTest, SoundThatIsNoCatalogueSongIsNotRecognised) {
         EXPECT_FALSE(Wait(state_.RequestRecognition(upload, 48.2, 11.6, 3, kInstallation, kSession)));
         EXPECT_EQ(state_.Result(), before);
         EXPECT_NE(state_.LastResponse()->find("\"Success\":false"), std::string::npos) << *state_.LastResponse();
+    }
+}
+
+TEST_F(RecognitionServiceTest, ClipsMadeFromTheCatalogueAreHeardAsTheirLoudestBirdAndNoiseAsNoBird) {
+    using namespace accuracy_clips;
+    const auto song = [](const char* bird, double offset) { return SongClip::Samples(SongOf(bird), 12.0, offset); };
+    const struct {
+        const char* name;
+        std::vector<int16_t> samples;
+        const char* bird;    // the answer, or none
+        const char* behind;  // never the answer
+    } cases[] = {
+        {"a cuckoo 6 dB behind a chiffchaff", Mix(song("common_chiffchaff", 5.6), song("common_cuckoo", 3.1), 6.0),
+         "common_chiffchaff", "common_cuckoo"},
+        {"a wren 6 dB behind a coal tit", Mix(song("coal_tit", 2.1), song("eurasian_wren", 3.1), 6.0), "coal_tit",
+         "eurasian_wren"},
+        {"a swallow in white noise as loud", WithNoise(song("barn_swallow", 0.0), 0.0, 1), "barn_swallow", nullptr},
+        {"a crow in white noise as loud", WithNoise(song("carrion_crow", 0.0), 0.0, 5), "carrion_crow", nullptr},
+        {"a coal tit through 8 kHz sampling", BandLimited(song("coal_tit", 2.1)), "coal_tit", nullptr},
+        {"a reed bunting through 8 kHz sampling", BandLimited(song("common_reed_bunting", 0.0)), "common_reed_bunting",
+         nullptr},
+        {"white noise", Noise(12.0, 1), nullptr, nullptr},
+        {"silence", std::vector<int16_t>(12 * kSampleRate), nullptr, nullptr},
+        {"a 1 kHz tone", Tone(12.0, 1000.0), nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto heard = library_->Identify(AudioDecoder::Decode(SongClip::Aac(c.samples), 60.0));
+        ASSERT_FALSE(heard.candidates.empty()) << c.name;
+        const auto& first = heard.candidates.front();
+        if (!c.bird) {
+            EXPECT_FALSE(heard.success) << c.name << ": " << first.key;
+            continue;
+        }
+        EXPECT_EQ(first.key, c.bird) << c.name;
+        if (c.behind) EXPECT_FALSE(heard.success && first.key == c.behind) << c.name;
+        else EXPECT_TRUE(heard.success) << c.name << ": " << first.match;
     }
 }
 
@@ -340,6 +384,138 @@ TEST_F(ServiceRequestTest, BadRequestsGetAClientErrorThatSaysWhy) {
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, 200);
     EXPECT_EQ(store_->Count().recognitions, 0);
+}
+
+}  // namespace
+}  // namespace recognition_service
+
+namespace recognition_service {
+namespace {
+
+// A client that writes whatever bytes it likes, when it likes.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "cannot connect";
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool Send(std::string_view bytes) { return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    // What has come back within the wait, and whether the service closed the connection.
+    std::string Received(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
+        for (pollfd ready{fd_, POLLIN, 0}; poll(&ready, 1, int(wait.count())) > 0;) {
+            char buffer[4096];
+            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                closed_ = true;
+                break;
+            }
+            received_.append(buffer, std::size_t(got));
+            wait = std::chrono::milliseconds(0);
+        }
+        return received_;
+    }
+    bool Closed() const { return closed_; }
+
+private:
+    int fd_;
+    std::string received_;
+    bool closed_ = false;
+};
+
+std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+TEST_F(ServiceRequestTest, EveryRequestBodyIsBoundedHoweverItIsSent) {
+    const std::size_t limit = RecognitionServer::kMaxBodyBytes;
+    const std::string post = "POST " + RecognitionTarget(RecognitionSignature()) + " HTTP/1.1\r\nHost: x\r\n";
+    const std::string chunk(1024 * 1024, 'A');
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    const struct {
+        const char* name;
+        std::string head;
+        std::string repeated;  // sent again and again after the head, up to three times the limit
+        const char* status;
+    } cases[] = {
+        {"chunked, past the limit", post + "Transfer-Encoding: chunked\r\n\r\n", size + chunk + "\r\n", "413"},
+        {"one chunk larger than the limit", post + "Transfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n", chunk, "413"},
+        {"a length past the limit", post + "Content-Length: 1000000000\r\n\r\n", chunk, "413"},
+        {"gzip", post + "Content-Encoding: gzip\r\nContent-Length: 20\r\n\r\n\x1f\x8b\x08", "", "415"},
+        {"deflate, chunked", post + "Content-Encoding: deflate\r\nTransfer-Encoding: chunked\r\n\r\n", size + chunk + "\r\n",
+         "415"},
+        {"chunked to an unknown address", "POST /nowhere HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         size + chunk + "\r\n", "404"},
+    };
+    for (const auto& c : cases) {
+        RawConnection connection(port_);
+        ASSERT_TRUE(connection.Send(c.head)) << c.name;
+        std::size_t sent = 0;
+        while (!c.repeated.empty() && sent < 3 * limit && connection.Received().empty() && connection.Send(c.repeated))
+            sent += c.repeated.size();
+        const std::string answer = connection.Received(std::chrono::seconds(30));
+        EXPECT_NE(StatusLine(answer).find(c.status), std::string::npos) << c.name << ": " << answer;
+        // Refused before the body was taken in.
+        EXPECT_LT(sent, 2 * limit) << c.name;
+    }
+
+    // A chunked body within the limit is taken: this one reaches the sound check.
+    RawConnection chunked(port_);
+    const std::string body = JsonString(core::Base64::Encode("not a sound"));
+    ASSERT_TRUE(chunked.Send(post + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + body.substr(0, 5) + "\r\n"));
+    char rest[32];
+    std::snprintf(rest, sizeof rest, "%zx\r\n", body.size() - 5);
+    ASSERT_TRUE(chunked.Send(rest + body.substr(5) + "\r\n0\r\n\r\n"));
+    EXPECT_NE(StatusLine(chunked.Received(std::chrono::seconds(30))).find("422"), std::string::npos);
+}
+
+TEST_F(ServiceRequestTest, ConnectionsThatTrickleOrIdleHoldNoWorkerAndSlowRequestsAreCutOff) {
+    limits_.arrival = std::chrono::milliseconds(1500);
+    Restart();
+    const std::string head = "GET /status HTTP/1.1\r\nHost: x\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string first;  // sent at once; then one byte of `head` every 100 ms
+        bool trickles;
+        const char* lastStatus;  // of the last answer on the connection once the arrival time is over
+    } cases[] = {
+        {"a head one byte at a time", "", true, "408"},
+        {"a body that never comes",
+         "POST " + RecognitionTarget(RecognitionSignature()) + " HTTP/1.1\r\nContent-Length: 1000\r\n\r\n{", false, "408"},
+        {"kept alive after an answer", head, false, "200"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 16; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(port_));
+            ASSERT_TRUE(slow.back()->Send(c.first)) << c.name;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t byte = 0; std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500); ++byte) {
+            if (c.trickles)
+                for (auto& connection : slow) connection->Send(head.substr(byte % head.size(), 1));
+            if (byte == 3) {
+                // Others are answered meanwhile.
+                httplib::Client client("127.0.0.1", port_);
+                client.set_read_timeout(std::chrono::seconds(1));
+                const auto status = client.Get("/status");
+                ASSERT_TRUE(status) << c.name;
+                EXPECT_EQ(status->status, 200) << c.name;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        for (auto& connection : slow) {
+            const std::string answer = connection->Received(std::chrono::seconds(5));
+            const auto last = answer.rfind("HTTP/1.1 ");
+            ASSERT_NE(last, std::string::npos) << c.name;
+            EXPECT_EQ(answer.substr(last + 9, 3), c.lastStatus) << c.name << ": " << answer;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace recognition_service {
 
@@ -105,13 +106,26 @@ std::vector<float> AudioDecoder::DecodeFile(const std::filesystem::path& path, d
 
 void AudioDecoder::Preload() {
     if (!GStreamer::Initialize()) return;
+    // The libav plugin brings the whole of FFmpeg (and what its filters link:
+    // speech synthesis, SVG) into memory for one decoder; where another plugin
+    // decodes the same stream (FAAD for AAC), libav's are not chosen.
+    const auto fromLibav = [](gpointer factory) {
+        const gchar* plugin = gst_plugin_feature_get_plugin_name(GST_PLUGIN_FEATURE(factory));
+        return plugin && std::string_view(plugin) == "libav";
+    };
     GList* decodable = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE, GST_RANK_MARGINAL);
     for (const char* description : {"video/quicktime", "audio/mpeg, mpegversion=(int)4, stream-format=(string)raw"}) {
         GstCaps* caps = gst_caps_from_string(description);
         GList* fitting = gst_element_factory_list_filter(decodable, caps, GST_PAD_SINK, FALSE);
-        for (GList* item = fitting; item; item = item->next)
-            if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data)))
+        bool others = false;
+        for (GList* item = fitting; item; item = item->next) others = others || !fromLibav(item->data);
+        for (GList* item = fitting; item; item = item->next) {
+            if (others && fromLibav(item->data)) {
+                gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(item->data), GST_RANK_NONE);
+            } else if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(item->data))) {
                 gst_object_unref(loaded);
+            }
+        }
         gst_plugin_feature_list_free(fitting);
         gst_caps_unref(caps);
     }

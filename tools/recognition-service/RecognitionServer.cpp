@@ -40,15 +40,6 @@ enum DeleteArgument { kDUser, kDEmail, kDInstallation, kDServerId, kDTime, kDSig
 constexpr const char* kJson = "application/json";
 constexpr const char* kText = "text/plain; charset=utf-8";
 
-std::string Route(const std::string& path) {
-    std::string pattern = "/";
-    for (char c : path) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
 void Log(const std::string& line) { std::fprintf(stderr, "recognition-service: %s\n", line.c_str()); }
 
 // Three decimals are plenty for a match value, and keep the answer short.
@@ -70,15 +61,20 @@ std::vector<float> DecodeUpload(const std::string& bytes, double maxSeconds) {
     }
 }
 
+HttpServer::Limits Bounded(HttpServer::Limits limits) {
+    limits.maxBodyBytes = RecognitionServer::kMaxBodyBytes;
+    return limits;
+}
+
 }  // namespace
 
-RecognitionServer::RecognitionServer(const ReferenceLibrary& library, ServiceStore& store)
+RecognitionServer::RecognitionServer(const ReferenceLibrary& library, ServiceStore& store, HttpServer::Limits limits)
     : library_(library), store_(store), recognition_(RecognitionState::kRecognitionFormat),
       samples_(std::string(RecognitionState::kSamplesPath) + RecognitionState::kSamplesQuery),
       report_(std::string(RecognitionState::kReportPath) + RecognitionState::kReportQuery),
       save_(std::string(SpottingManager::kSavePath) + SpottingManager::kSaveQuery),
       delete_(std::string(SpottingManager::kDeletePath) + SpottingManager::kDeleteQuery),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(Bounded(limits)) {
     const auto bundle = platform::Platform::Instance().Get<platform::Bundle>();
     const auto key = bundle->Text(core::HashHelper::kSigningKeySetting);
     if (!key || key->empty())
@@ -104,53 +100,42 @@ RecognitionServer::RecognitionServer(const ReferenceLibrary& library, ServiceSto
             }
         };
     };
-    server_->Post(Route(recognition_.Path()), guarded(&RecognitionServer::Recognise));
-    server_->Post(Route(samples_.Path()), guarded(&RecognitionServer::RecogniseSamples));
-    server_->Get(Route(report_.Path()), guarded(&RecognitionServer::Report));
-    server_->Get(Route(save_.Path()), guarded(&RecognitionServer::SaveSpotting));
-    server_->Get(Route(delete_.Path()), guarded(&RecognitionServer::DeleteSpotting));
-    server_->Get(Route(statusPath_), guarded(&RecognitionServer::Status));
+    using Lane = HttpServer::Lane;
+    server_.Route("POST", "/" + recognition_.Path(), Lane::kHeavy, guarded(&RecognitionServer::Recognise));
+    server_.Route("POST", "/" + samples_.Path(), Lane::kHeavy, guarded(&RecognitionServer::RecogniseSamples));
+    server_.Route("GET", "/" + report_.Path(), Lane::kLight, guarded(&RecognitionServer::Report));
+    server_.Route("GET", "/" + save_.Path(), Lane::kLight, guarded(&RecognitionServer::SaveSpotting));
+    server_.Route("GET", "/" + delete_.Path(), Lane::kLight, guarded(&RecognitionServer::DeleteSpotting));
+    server_.Route("GET", "/" + statusPath_, Lane::kLight, guarded(&RecognitionServer::Status));
 
-    server_->set_payload_max_length(kMaxBodyBytes);
-    // Statuses the library sets itself (unknown path, body too large) get a reason too.
-    server_->set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& request,
-                                                                        httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string reason = "request refused";
-        if (response.status == 404) reason = "no such service address: " + request.path;
-        if (response.status == RequestError::kPayloadTooLarge)
-            reason = "the request body is too large for this service";
-        response.set_content(reason + "\n", kText);
-        if (logging_) Log(request.method + " " + request.path + " " + std::to_string(response.status) + ": " + reason);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    server_->set_exception_handler([this](const httplib::Request& request, httplib::Response& response,
-                                          std::exception_ptr failure) {
-        std::string reason = "internal error";
-        try {
-            if (failure) std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            reason += std::string(": ") + error.what();
-        } catch (...) {
+    // Statuses the server sets itself get a reason too.
+    server_.SetErrorHandler([this](const httplib::Request& request, httplib::Response& response) {
+        if (response.body.empty()) {
+            std::string reason = "request refused";
+            switch (response.status) {
+            case 404: reason = "no such service address: " + request.path; break;
+            case 408: reason = "the request did not arrive in time"; break;
+            case RequestError::kPayloadTooLarge: reason = "the request body is too large for this service"; break;
+            case 415: reason = "compressed request bodies are not accepted"; break;
+            case 431: reason = "the request head is too large"; break;
+            case 501: reason = "only chunked transfer coding is understood"; break;
+            default: break;
+            }
+            response.set_content(reason + "\n", kText);
         }
-        response.status = 500;
-        response.set_content(reason + "\n", kText);
-        if (logging_) Log(request.method + " " + request.path + " 500: " + reason);
+        if (logging_)
+            Log(request.method + " " + request.path + " " + std::to_string(response.status) + ": " +
+                response.body.substr(0, response.body.find('\n')));
     });
 }
 
 RecognitionServer::~RecognitionServer() = default;
 
-int RecognitionServer::Bind(int port) {
-    const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                                : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
-    return bound;
-}
+int RecognitionServer::Bind(int port) { return server_.Bind(port); }
 
-void RecognitionServer::Run() { server_->listen_after_bind(); }
+void RecognitionServer::Run() { server_.Run(); }
 
-void RecognitionServer::Stop() { server_->stop(); }
+void RecognitionServer::Stop() { server_.Stop(); }
 
 void RecognitionServer::CheckSignature(const std::string& signedText, const std::string& signature) {
     if (core::HashHelper::ShortHash(signedText) != signature)

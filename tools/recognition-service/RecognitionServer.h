@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpServer.h"
 #include "ReferenceLibrary.h"
 #include "RequestFormat.h"
 #include "ServiceStore.h"
@@ -9,12 +10,6 @@
 #include <span>
 #include <string>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace recognition_service {
 
 // The service side of every request the app sends, on 127.0.0.1: the
@@ -22,7 +17,8 @@ namespace recognition_service {
 // save and delete requests and the status address. The request formats, the
 // signature and the answer records are the app's own; the signing key and the
 // status address come from the same Info.json as the app's. A refused request
-// gets a 4xx status and a plain-text reason.
+// gets a 4xx status and a plain-text reason. Recognitions run one per core;
+// every other request has workers of its own and is answered meanwhile.
 class RecognitionServer {
 public:
     // An upload is about 60 KB of Base64; 120 s of raw samples about 5 MB.
@@ -36,7 +32,7 @@ public:
     static constexpr const char* kNotFoundStatus = "NotFound";
 
     // Throws std::runtime_error when the bundle has no signing key.
-    RecognitionServer(const ReferenceLibrary& library, ServiceStore& store);
+    RecognitionServer(const ReferenceLibrary& library, ServiceStore& store, HttpServer::Limits limits = {});
     ~RecognitionServer();
     RecognitionServer(const RecognitionServer&) = delete;
     RecognitionServer& operator=(const RecognitionServer&) = delete;
@@ -67,7 +63,7 @@ private:
     const RequestFormat recognition_, samples_, report_, save_, delete_;
     std::string statusPath_;
     bool logging_ = true;
-    std::unique_ptr<httplib::Server> server_;
+    HttpServer server_;
 };
 
 }  // namespace recognition_service

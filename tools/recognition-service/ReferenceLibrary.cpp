@@ -60,12 +60,11 @@ ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads) {
 ReferenceLibrary::ReferenceLibrary(std::vector<Reference> references) : references_(std::move(references)) {
     for (const auto& reference : references_)
         longestFrames_ = std::max(longestFrames_, reference.fingerprint->Frames());
-    const auto frames = [](double seconds) { return int(seconds * SoundFingerprint::kSampleRate / SoundFingerprint::kHop); };
-    const std::size_t smallest = SoundFingerprint::ComparisonSize(longestFrames_, frames(kPreparedShortestSeconds));
-    const std::size_t largest = SoundFingerprint::ComparisonSize(longestFrames_, frames(kPreparedLongestSeconds));
-    for (std::size_t size = smallest; size <= largest; size *= 2) {
-        const Fft fft(size);
-        for (const auto& reference : references_) reference.fingerprint->PrepareFor(fft);
+    const Fft fft(SoundFingerprint::ComparisonSize(
+        longestFrames_, SoundFingerprint::FramesOf(std::size_t(kPreparedSeconds * SoundFingerprint::kSampleRate))));
+    for (const auto& reference : references_) {
+        reference.fingerprint->PrepareFor(fft);
+        reference.fingerprint->Freeze();
     }
 }
 
@@ -75,18 +74,53 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
     const Fft fft(SoundFingerprint::ComparisonSize(longestFrames_, sound.Frames()));
 
     Identification identification;
-    identification.candidates.reserve(references_.size());
-    for (const auto& reference : references_) {
-        const double match = SoundFingerprint::Similarity(*reference.fingerprint, sound, fft);
-        identification.candidates.push_back({reference.key, reference.name, std::clamp(match, 0.0, 1.0)});
+    auto& all = identification.candidates;
+    all.reserve(references_.size());
+    std::vector<int> shifts(references_.size());
+    for (std::size_t i = 0; i < references_.size(); ++i) {
+        const auto comparison = SoundFingerprint::Compare(*references_[i].fingerprint, sound, fft);
+        shifts[i] = comparison.shift;
+        all.push_back({references_[i].key, references_[i].name, std::clamp(comparison.similarity, 0.0, 1.0)});
     }
-    std::stable_sort(identification.candidates.begin(), identification.candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.match > b.match; });
-    const auto& all = identification.candidates;
-    if (!all.empty()) {
-        const double runnerUp = all.size() > 1 ? all[1].match : 0.0;
-        identification.success = all[0].match >= kMinMatch && all[0].match - runnerUp >= kMinLead;
+    std::vector<std::size_t> order(all.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return all[a].match > all[b].match; });
+    if (all.size() < 2) return identification;
+
+    const double best = all[order[0]].match, runnerUp = all[order[1]].match;
+    double sum = 0, squares = 0;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        sum += all[order[i]].match;
+        squares += all[order[i]].match * all[order[i]].match;
     }
+    const double others = double(order.size() - 1);
+    const double spread = std::sqrt(std::max(squares / others - (sum / others) * (sum / others), 1e-12));
+    identification.success = (best - sum / others) / spread >= kMinStandOut && best >= kMinMatch &&
+                             best - runnerUp >= kMinLead;
+
+    std::size_t first = 0;
+    double firstScore = -1;
+    for (std::size_t rank = 0; rank < order.size() && all[order[rank]].match >= std::max(kHeardMatch, best - kHeardGap);
+         ++rank) {
+        auto& candidate = all[order[rank]];
+        const auto share = SoundFingerprint::EnergyShare(*references_[order[rank]].fingerprint, sound, shifts[order[rank]]);
+        // The best match's strong cells lie outside what was heard (a narrow
+        // band): its share says nothing, so the order stands.
+        if (!share && rank == 0) break;
+        candidate.share = share.value_or(0.0);
+        if (const double score = candidate.match + kShareWeight * candidate.share; score > firstScore) {
+            firstScore = score;
+            first = rank;
+        }
+    }
+    if (first != 0) {
+        std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(first) + 1);
+        identification.success = false;
+    }
+    std::vector<Candidate> sorted;
+    sorted.reserve(all.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(all[i]));
+    all = std::move(sorted);
     return identification;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <stdexcept>
 
 namespace recognition_service {
@@ -11,6 +13,12 @@ namespace recognition_service {
 namespace {
 
 constexpr int kBins = SoundFingerprint::kFrameSize / 2 + 1;
+// A band that varies less than this over the sound (dB, standard deviation) holds nothing to compare.
+constexpr double kQuietBandDb = 1.0;
+// A sound heard in fewer bands than this, or loudest in one band (give or
+// take its neighbours) nearly all the time (a tone, a hum), is compared with nothing.
+constexpr int kMinBands = 4;
+constexpr double kToneFrames = 0.9;
 
 double Mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
 double Hz(double mel) { return 700.0 * (std::pow(10.0, mel / 2595.0) - 1.0); }
@@ -36,6 +44,23 @@ std::vector<float> HannWindow() {
     return window;
 }
 
+// Over frames: the sums of a frame's values in the chosen bands, and of their squares.
+void PrefixSums(const SoundFingerprint& print, uint32_t bands, std::vector<double>& sums, std::vector<double>& squares) {
+    sums.assign(std::size_t(print.Frames()) + 1, 0.0);
+    squares.assign(std::size_t(print.Frames()) + 1, 0.0);
+    for (int f = 0; f < print.Frames(); ++f) {
+        double sum = 0, square = 0;
+        for (int b = 0; b < SoundFingerprint::kBands; ++b) {
+            if (!(bands >> b & 1U)) continue;
+            const double v = print.Frame(f)[b];
+            sum += v;
+            square += v * v;
+        }
+        sums[f + 1] = sums[f] + sum;
+        squares[f + 1] = squares[f] + square;
+    }
+}
+
 }  // namespace
 
 SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
@@ -43,13 +68,10 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
     static const auto edges = BandEdges();
     static const auto window = HannWindow();
 
-    if (samples.empty()) {
-        prefixSum_.assign(1, 0.0);
-        prefixSquares_.assign(1, 0.0);
-        return;
-    }
-    frames_ = samples.size() <= std::size_t(kFrameSize) ? 1 : 1 + int((samples.size() - kFrameSize) / kHop);
-    std::vector<float> decibels(std::size_t(frames_) * kBands);
+    if (samples.empty()) return;
+    frames_ = FramesOf(samples.size());
+    const std::size_t cells = std::size_t(frames_) * kBands;
+    power_.resize(cells);
     std::vector<Fft::Complex> buffer(kFrameSize);
     for (int f = 0; f < frames_; ++f) {
         const std::size_t start = std::size_t(f) * kHop;
@@ -61,35 +83,52 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
         for (int b = 0; b < kBands; ++b) {
             double energy = 0;
             for (int k = edges[b]; k < edges[b + 1]; ++k) energy += std::norm(buffer[k]);
-            decibels[std::size_t(f) * kBands + b] = float(10.0 * std::log10(energy + 1e-10));
+            power_[std::size_t(f) * kBands + b] = float(energy);
         }
     }
 
+    std::vector<float> decibels(cells);
+    std::transform(power_.begin(), power_.end(), decibels.begin(),
+                   [](float energy) { return float(10.0 * std::log10(double(energy) + 1e-10)); });
     const float loudest = *std::max_element(decibels.begin(), decibels.end());
-    const float floor = loudest - float(kRangeDb);
-    double total = 0;
-    for (float& value : decibels) {
-        value = std::max(value - floor, 0.0F);
-        total += value;
-    }
-    // The correlation does not see a constant, and a centred sound keeps the
-    // FFT sums small and exact enough in single precision.
-    const auto mean = float(total / double(decibels.size()));
-    for (float& value : decibels) value -= mean;
-    values_ = std::move(decibels);
+    strong_.assign(std::size_t(frames_), 0U);
+    for (std::size_t i = 0; i < cells; ++i)
+        if (decibels[i] >= loudest - float(kStrongDb)) strong_[i / kBands] |= 1U << (i % kBands);
 
-    prefixSum_.assign(std::size_t(frames_) + 1, 0.0);
-    prefixSquares_.assign(std::size_t(frames_) + 1, 0.0);
-    for (int f = 0; f < frames_; ++f) {
+    values_.resize(cells);
+    std::vector<float> band(static_cast<std::size_t>(frames_));
+    for (int b = 0; b < kBands; ++b) {
+        for (int f = 0; f < frames_; ++f) band[f] = decibels[std::size_t(f) * kBands + b];
+        const auto nth = band.begin() + std::ptrdiff_t(kBackgroundPercentile * double(frames_ - 1));
+        std::nth_element(band.begin(), nth, band.end());
+        const float background = std::max(*nth, loudest - float(kRangeDb)) + float(kAboveBackgroundDb);
         double sum = 0, squares = 0;
-        for (int b = 0; b < kBands; ++b) {
-            const double v = Frame(f)[b];
-            sum += v;
-            squares += v * v;
+        for (int f = 0; f < frames_; ++f) {
+            float& value = values_[std::size_t(f) * kBands + b];
+            value = std::clamp(decibels[std::size_t(f) * kBands + b] - background, 0.0F, float(kCapDb));
+            sum += value;
+            squares += double(value) * value;
         }
-        prefixSum_[f + 1] = prefixSum_[f] + sum;
-        prefixSquares_[f + 1] = prefixSquares_[f] + squares;
+        // The correlation does not see a band's constant, and centred bands keep
+        // the FFT sums small and exact enough in single precision.
+        const double mean = sum / frames_;
+        for (int f = 0; f < frames_; ++f) values_[std::size_t(f) * kBands + b] -= float(mean);
+        if (squares / frames_ - mean * mean >= kQuietBandDb * kQuietBandDb) bands_ |= 1U << b;
     }
+    std::array<int, kBands> loudestIn{};
+    for (int f = 0; f < frames_; ++f) {
+        const float* frame = power_.data() + std::size_t(f) * kBands;
+        ++loudestIn[std::size_t(std::max_element(frame, frame + kBands) - frame)];
+    }
+    const auto peak = std::max_element(loudestIn.begin(), loudestIn.end()) - loudestIn.begin();
+    const int around = std::accumulate(loudestIn.begin() + std::max<std::ptrdiff_t>(0, peak - 1),
+                                       loudestIn.begin() + std::min<std::ptrdiff_t>(kBands, peak + 2), 0);
+    if (around > kToneFrames * frames_) bands_ = 0;
+}
+
+int SoundFingerprint::FramesOf(std::size_t samples) {
+    if (samples == 0) return 0;
+    return samples <= std::size_t(kFrameSize) ? 1 : 1 + int((samples - kFrameSize) / kHop);
 }
 
 std::size_t SoundFingerprint::ComparisonSize(int referenceFrames, int soundFrames) {
@@ -98,25 +137,27 @@ std::size_t SoundFingerprint::ComparisonSize(int referenceFrames, int soundFrame
 
 std::shared_ptr<const SoundFingerprint::Spectra> SoundFingerprint::BandSpectra(const Fft& fft) const {
     std::lock_guard lock(spectraMutex_);
-    auto& entry = spectra_[fft.Size()];
-    if (entry) return entry;
-    const std::size_t n = fft.Size();
-    auto spectra = std::make_shared<Spectra>(n * kBands);
+    if (const auto found = spectra_.find(fft.Size()); found != spectra_.end()) return found->second;
+    const std::size_t n = fft.Size(), half = n / 2 + 1;
+    auto spectra = std::make_shared<Spectra>(half * kBands);
     std::vector<Fft::Complex> column(n);
     for (int b = 0; b < kBands; ++b) {
         std::fill(column.begin(), column.end(), Fft::Complex());
         for (int f = 0; f < frames_; ++f) column[f] = Fft::Complex(Frame(f)[b], 0.0F);
         fft.Forward(column);
-        std::copy(column.begin(), column.end(), spectra->begin() + std::ptrdiff_t(n * b));
+        std::copy_n(column.begin(), half, spectra->begin() + std::ptrdiff_t(half * b));
     }
-    entry = std::move(spectra);
-    return entry;
+    if (!frozen_) spectra_[n] = spectra;
+    return spectra;
 }
 
-double SoundFingerprint::Similarity(const SoundFingerprint& reference, const SoundFingerprint& sound, const Fft& fft) {
+SoundFingerprint::Comparison SoundFingerprint::Compare(const SoundFingerprint& reference, const SoundFingerprint& sound,
+                                                       const Fft& fft) {
     const int r = reference.frames_, u = sound.frames_;
-    if (r == 0 || u == 0) return 0.0;
-    const std::size_t n = fft.Size();
+    const uint32_t bands = sound.bands_;
+    const int bandCount = std::popcount(bands);
+    if (r == 0 || u == 0 || bandCount < kMinBands) return {};
+    const std::size_t n = fft.Size(), half = n / 2 + 1;
     if (n < ComparisonSize(r, u)) throw std::invalid_argument("FFT too short for this comparison");
 
     // Cross-correlation of every band pair at every shift at once: the sum over
@@ -126,36 +167,64 @@ double SoundFingerprint::Similarity(const SoundFingerprint& reference, const Sou
     const auto soundSpectra = sound.BandSpectra(fft);
     std::vector<Fft::Complex> cross(n);
     for (int b = 0; b < kBands; ++b) {
-        const Fft::Complex* x = refSpectra->data() + n * b;
-        const Fft::Complex* y = soundSpectra->data() + n * b;
-        for (std::size_t k = 0; k < n; ++k) {
+        if (!(bands >> b & 1U)) continue;
+        const Fft::Complex* x = refSpectra->data() + half * b;
+        const Fft::Complex* y = soundSpectra->data() + half * b;
+        for (std::size_t k = 0; k < half; ++k) {
             // conj(x) * y, written out (the library product checks for NaN)
             cross[k] += Fft::Complex(x[k].real() * y[k].real() + x[k].imag() * y[k].imag(),
                                      x[k].real() * y[k].imag() - x[k].imag() * y[k].real());
         }
     }
+    for (std::size_t k = 1; k < n / 2; ++k) cross[n - k] = std::conj(cross[k]);
     fft.Inverse(cross);
 
+    thread_local std::vector<double> refSums, refSquares, soundSums, soundSquares;
+    PrefixSums(reference, bands, refSums, refSquares);
+    PrefixSums(sound, bands, soundSums, soundSquares);
     const int shorter = std::min(r, u);
     const int minOverlap =
         std::min(shorter, std::max(1, int(std::lround(kMinOverlapSeconds * kSampleRate / kHop))));
-    double best = 0.0;
+    Comparison best;
     for (int shift = -(r - minOverlap); shift <= u - minOverlap; ++shift) {
         const int a0 = std::max(0, -shift), a1 = std::min(r, u - shift);
         const int length = a1 - a0;
-        const double count = double(length) * kBands;
-        const double sa = reference.prefixSum_[a1] - reference.prefixSum_[a0];
-        const double saa = reference.prefixSquares_[a1] - reference.prefixSquares_[a0];
-        const double sb = sound.prefixSum_[a1 + shift] - sound.prefixSum_[a0 + shift];
-        const double sbb = sound.prefixSquares_[a1 + shift] - sound.prefixSquares_[a0 + shift];
+        const double count = double(length) * bandCount;
+        const double sa = refSums[a1] - refSums[a0];
+        const double saa = refSquares[a1] - refSquares[a0];
+        const double sb = soundSums[a1 + shift] - soundSums[a0 + shift];
+        const double sbb = soundSquares[a1 + shift] - soundSquares[a0 + shift];
         const double va = saa - sa * sa / count, vb = sbb - sb * sb / count;
         // A stretch with (almost) no change in it, such as silence, tells nothing.
-        if (va < count || vb < count) continue;
+        if (va < 0.05 * count || vb < 0.05 * count) continue;
         const double covariance = double(cross[std::size_t((shift + long(n)) % long(n))].real()) - sa * sb / count;
-        const double correlation = covariance / std::sqrt(va * vb);
-        best = std::max(best, correlation * std::sqrt(double(length) / shorter));
+        const double similarity = covariance / std::sqrt(va * vb) * std::sqrt(double(length) / shorter);
+        if (similarity > best.similarity) best = {similarity, shift};
     }
     return best;
+}
+
+std::optional<double> SoundFingerprint::EnergyShare(const SoundFingerprint& reference, const SoundFingerprint& sound, int shift) {
+    const int a0 = std::max(0, -shift), a1 = std::min(reference.frames_, sound.frames_ - shift);
+    double heard = 0, total = 0;
+    int strongCells = 0, cells = 0;
+    for (int f = a0; f < a1; ++f) {
+        const float* power = sound.power_.data() + std::size_t(f + shift) * kBands;
+        const uint32_t strong = reference.strong_[std::size_t(f)] & sound.bands_;
+        for (int b = 0; b < kBands; ++b) {
+            if (!(sound.bands_ >> b & 1U)) continue;
+            total += power[b];
+            ++cells;
+            if (strong >> b & 1U) {
+                heard += power[b];
+                ++strongCells;
+            }
+        }
+    }
+    // A song strong everywhere would take all of any sound: what counts is how
+    // much more of the energy its cells hold than their number alone would.
+    if (strongCells == 0 || total <= 0) return std::nullopt;
+    return heard / total - double(strongCells) / cells;
 }
 
 }  // namespace recognition_service

@@ -3,17 +3,22 @@
 #include "Fft.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
 namespace recognition_service {
 
 // What a sound looks like to the service: per 20 ms frame, the log energy of
-// 32 mel-spaced frequency bands, in dB above a floor 60 dB under the sound's
-// loudest band, so that the playback level does not matter.
+// 32 mel-spaced frequency bands, as dB above the band's own background (a low
+// percentile of the band over the sound, but never more than 60 dB under the
+// sound's loudest band), capped, so that neither the playback level nor a
+// steady noise matters; each band less its mean. Bands that hold nothing that
+// changes (a narrow-band recording, a tone) are left out of every comparison.
 class SoundFingerprint {
 public:
     static constexpr int kSampleRate = 16000;
@@ -23,6 +28,11 @@ public:
     static constexpr double kLowestHz = 150.0;
     static constexpr double kHighestHz = 7800.0;
     static constexpr double kRangeDb = 60.0;
+    static constexpr double kBackgroundPercentile = 0.3;
+    static constexpr double kAboveBackgroundDb = 3.0;
+    static constexpr double kCapDb = 30.0;
+    // The cells of a song this close to its loudest are where it is heard.
+    static constexpr double kStrongDb = 30.0;
     // Two sounds are compared only where they overlap by at least this much
     // (or by the whole of the shorter one, when it is shorter).
     static constexpr double kMinOverlapSeconds = 1.0;
@@ -30,32 +40,52 @@ public:
     // From 16 kHz mono samples.
     explicit SoundFingerprint(std::span<const float> samples);
 
+    static int FramesOf(std::size_t samples);
     int Frames() const { return frames_; }
     double Seconds() const { return double(frames_) * kHop / kSampleRate; }
-    // Band values of one frame (kBands of them), less the sound's mean value.
+    // The bands that take part in comparisons, one bit per band.
+    uint32_t Bands() const { return bands_; }
+    // Band values of one frame (kBands of them).
     const float* Frame(int frame) const { return values_.data() + std::size_t(frame) * kBands; }
 
+    struct Comparison {
+        double similarity = 0;  // -1 to 1
+        int shift = 0;          // the sound's frame t + shift is the reference's frame t
+    };
     // How well `reference` is heard in `sound`: the best normalised correlation
-    // (-1 to 1) of the two over every time shift where they overlap enough,
-    // weighted down where the overlap covers less than the shorter sound.
-    // `fft` must be at least ComparisonSize(reference, sound) long.
-    static double Similarity(const SoundFingerprint& reference, const SoundFingerprint& sound, const Fft& fft);
+    // of the two, over the sound's bands, at every time shift where they
+    // overlap enough, weighted down where the overlap covers less than the
+    // shorter sound. `fft` must be at least ComparisonSize(reference, sound) long.
+    static Comparison Compare(const SoundFingerprint& reference, const SoundFingerprint& sound, const Fft& fft);
     static std::size_t ComparisonSize(int referenceFrames, int soundFrames);
-    // Makes ahead of time what comparisons with this FFT size need.
+
+    // The share of the sound's energy, over the frames where `reference` lies
+    // at `shift` and the sound's bands, that falls in the reference's strong
+    // cells, less the share of the cells they are: how much of what is heard is
+    // this song. None when none of its strong cells lie in the sound's bands.
+    static std::optional<double> EnergyShare(const SoundFingerprint& reference, const SoundFingerprint& sound, int shift);
+
+    // Makes and keeps what comparisons with this FFT size need. After Freeze,
+    // other sizes are made for each comparison and not kept, so that memory
+    // stays as prepared whatever lengths come.
     void PrepareFor(const Fft& fft) const { BandSpectra(fft); }
+    void Freeze() const { frozen_ = true; }
 
 private:
-    using Spectra = std::vector<Fft::Complex>;  // kBands spectra of one size, one after the other
+    // Half spectra (bins 0 to size / 2) of each band, one after the other: the
+    // values are real, so the other half mirrors them.
+    using Spectra = std::vector<Fft::Complex>;
 
-    // The per-band spectra for comparisons of the given FFT size; made once per size.
     std::shared_ptr<const Spectra> BandSpectra(const Fft& fft) const;
 
     int frames_ = 0;
-    std::vector<float> values_;      // frames x bands, mean removed
-    std::vector<double> prefixSum_;  // over frames: sums of a frame's values, and of their squares
-    std::vector<double> prefixSquares_;
+    uint32_t bands_ = 0;
+    std::vector<float> values_;     // frames x bands
+    std::vector<float> power_;      // frames x bands, linear
+    std::vector<uint32_t> strong_;  // per frame, one bit per band
 
     mutable std::mutex spectraMutex_;
+    mutable bool frozen_ = false;
     mutable std::map<std::size_t, std::shared_ptr<const Spectra>> spectra_;
 };
 

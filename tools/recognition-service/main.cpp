@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     // The bundle (signing key, status address) and the catalogue come from
     // the resources folder, read as the app reads it.
     platform::LaunchOptions::SetCurrent(options);
+    // A recognition's buffers are short-lived: two heaps serve the workers as
+    // well as one per thread would, and hold far less at idle.
+    mallopt(M_ARENA_MAX, 2);
 
     // Every thread made from here on leaves these signals to the waiting thread below.
     sigset_t signals;
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const auto library = recognition_service::ReferenceLibrary::LoadCatalogue();
         if (library.Size() == 0) throw std::runtime_error("the catalogue has no reference sound");
+        // What decoding and fingerprinting the catalogue left free goes back.
+        malloc_trim(0);
         std::fprintf(stderr, "recognition-service: %zu reference songs ready in %lld ms\n", library.Size(),
                      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 std::chrono::steady_clock::now() - start)

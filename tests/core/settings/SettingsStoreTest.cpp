@@ -1,4 +1,5 @@
 #include "core/settings/SettingsStore.h"
+#include "core/support/UserNotices.h"
 
 #include "support/TempDocumentsFolder.h"
 
@@ -17,8 +18,14 @@ namespace fs = std::filesystem;
 
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override { SettingsStore::ResetForTest(); }
-    void TearDown() override { SettingsStore::ResetForTest(); }
+    void SetUp() override {
+        SettingsStore::ResetForTest();
+        core::UserNotices::ResetForTest();
+    }
+    void TearDown() override {
+        SettingsStore::ResetForTest();
+        core::UserNotices::ResetForTest();
+    }
 
     fs::path File() const { return folder.Path() / SettingsStore::kFileName; }
     fs::path Aside(const std::string& tail = "") const {
@@ -111,9 +118,17 @@ TEST_F(SettingsStoreTest, UnreadableFilesGiveAnEmptyStoreAndAreKeptAside) {
     };
     for (const auto& c : cases) {
         fs::remove(Aside());
+        core::UserNotices::ResetForTest();
         Write(File(), c.content);
         auto& store = Reopen();
         EXPECT_TRUE(store.Entries().empty()) << c.content;
+        // The user hears of a file set aside, and where it is kept.
+        const auto notice = core::UserNotices::Instance().TakeNext();
+        EXPECT_EQ(notice.has_value(), c.keptAside) << c.content;
+        if (notice) {
+            EXPECT_EQ(notice->title, SettingsStore::kUnreadableTitle);
+            EXPECT_TRUE(notice->message.ends_with(Aside().string())) << notice->message;
+        }
         store.SetValue("fresh", "yes");
         EXPECT_EQ(nlohmann::json::parse(Read(File())),
                   nlohmann::json::parse(R"([{"Key": "fresh", "Value": "yes", "Extra": null}])"))
@@ -153,6 +168,9 @@ TEST_F(SettingsStoreTest, ItemsThatAreNoSettingAreLeftOutAndTheFileCopiedAside) 
               (std::vector<SettingEntry>{{"UniqueId", "id-1", std::nullopt}, {"UserName", "Ann", std::nullopt}}));
     EXPECT_EQ(Read(Aside()), content);
     EXPECT_EQ(Read(File()), content);  // until the next change
+    const auto notice = core::UserNotices::Instance().TakeNext();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, SettingsStore::kCopiedAsideText + Aside().string());
 }
 
 TEST_F(SettingsStoreTest, TheLineForAnUnreadableFileQuotesNoneOfIt) {

@@ -3,6 +3,7 @@
 #include "core/results/RecognitionMatch.h"
 #include "core/results/RecognitionResult.h"
 #include "core/storage/SQLiteConnection.h"
+#include "core/support/UserNotices.h"
 #include "support/TempDocumentsFolder.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,21 @@ std::vector<std::string> KeysOf(const RecognitionResult& result) {
 
 class SpottingDatabaseTest : public ::testing::Test {
 protected:
-    SpottingDatabaseTest() { SpottingDatabase::ResetForTest(); }
-    ~SpottingDatabaseTest() override { SpottingDatabase::ResetForTest(); }
+    SpottingDatabaseTest() {
+        SpottingDatabase::ResetForTest();
+        UserNotices::ResetForTest();
+    }
+    ~SpottingDatabaseTest() override {
+        SpottingDatabase::ResetForTest();
+        UserNotices::ResetForTest();
+    }
+
+    // What the user has been told, oldest first.
+    static std::vector<UserNotices::Notice> Notices() {
+        std::vector<UserNotices::Notice> notices;
+        while (auto notice = UserNotices::Instance().TakeNext()) notices.push_back(std::move(*notice));
+        return notices;
+    }
 
     fs::path File() const { return documents.Path() / SpottingDatabase::kFileName; }
 
@@ -267,6 +281,74 @@ TEST_F(SpottingDatabaseTest, AFailedSaveLeavesNeitherRowsNorIds) {
     EXPECT_EQ(Rows("RecognitionMatch"), 2);
 }
 
+TEST_F(SpottingDatabaseTest, RowsThatCannotBeReadAreLeftOutKeptAsTheyAreAndToldOnce) {
+    const struct {
+        const char* damage;  // a value of the wrong type, as an edit by other means leaves it
+        const char* table;   // where the damaged row is, and how to find it
+        const char* where;
+        const char* loaded;  // description and candidate count of each spotting loaded
+    } cases[] = {
+        {R"(UPDATE "Spotting" SET "Date" = 'yesterday' WHERE "Id" = 2)", "Spotting", R"(WHERE "Date" = 'yesterday')",
+         "one:2 three:2"},
+        {R"(UPDATE "RecognitionResult" SET "AnswerInt" = 'many' WHERE "Id" = 2)", "RecognitionResult",
+         R"(WHERE "AnswerInt" = 'many')", "one:2 two:- three:2"},
+        {R"(UPDATE "RecognitionMatch" SET "Match" = 'high' WHERE "Id" = 3)", "RecognitionMatch",
+         R"(WHERE "Match" = 'high')", "one:2 two:1 three:2"},
+    };
+    for (const auto& c : cases) {
+        SpottingDatabase::ResetForTest();
+        UserNotices::ResetForTest();
+        fs::remove(File());
+        for (const char* description : {"one", "two", "three"})
+            SpottingDatabase::Instance().Save(*SpottingOf(description, ResultOf({"robin", "wren"})));
+        SQLiteConnection(File()).Execute(c.damage);
+        SpottingDatabase::ResetForTest();
+        auto& database = SpottingDatabase::Instance();
+
+        testing::internal::CaptureStderr();
+        std::string loaded;
+        const auto list = database.LoadAll();
+        for (const auto& spotting : list->Items())
+            loaded += (loaded.empty() ? "" : " ") + *spotting->Description() + ":" +
+                      (spotting->Result() ? std::to_string(spotting->Result()->Matches()->size()) : "-");
+        auto added = SpottingOf("four", ResultOf({"wren"}));
+        EXPECT_TRUE(database.Save(*added)) << c.damage;
+        database.LoadAll();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(loaded, c.loaded) << c.damage;
+        EXPECT_EQ(Rows(c.table, c.where), 1) << c.damage;
+        const auto notices = Notices();  // one, though the spottings were loaded twice
+        ASSERT_EQ(notices.size(), 1u) << c.damage;
+        EXPECT_EQ(notices[0].title, SpottingDatabase::kUnreadableTitle);
+        EXPECT_NE(notices[0].message.find(File().string()), std::string::npos) << notices[0].message;
+    }
+}
+
+TEST_F(SpottingDatabaseTest, AFailedSaveSaysWhyInTheUsersTerms) {
+    const struct {
+        const char* pragma;
+        const char* why;
+    } cases[] = {
+        {"PRAGMA query_only = ON", SpottingDatabase::kReadOnlyReason},  // as a read-only file or folder
+        {"PRAGMA max_page_count = 1", SpottingDatabase::kFullReason},   // as a full disk: no page more
+    };
+    for (const auto& c : cases) {
+        SpottingDatabase::ResetForTest();
+        fs::remove(File());
+        auto& database = SpottingDatabase::Instance();
+        database.Connection()->Execute(c.pragma);
+
+        std::string why;
+        testing::internal::CaptureStderr();
+        const bool saved = database.Save(*SpottingOf(std::string(100000, 'x'), ResultOf({"robin"})), &why);
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(saved) << c.pragma;
+        EXPECT_EQ(why, c.why) << c.pragma;
+    }
+}
+
 TEST_F(SpottingDatabaseTest, AFileThatIsNoDatabaseIsKeptAsideAndAFreshOneUsed) {
     const std::string garbage(4096, 'x');
     std::ofstream(File(), std::ios::binary) << garbage;
@@ -280,6 +362,10 @@ TEST_F(SpottingDatabaseTest, AFileThatIsNoDatabaseIsKeptAsideAndAFreshOneUsed) {
     EXPECT_NE(log.find(SpottingDatabase::kKeptAsideText), std::string::npos);
     fs::path aside = File();
     aside += SpottingDatabase::kUnreadableSuffix;
+    const auto notices = Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, SpottingDatabase::kDamagedTitle);
+    EXPECT_EQ(notices[0].message, SpottingDatabase::kKeptAsideMessage + aside.string());
     std::ifstream kept(aside, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
 

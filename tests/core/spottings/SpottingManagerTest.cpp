@@ -131,21 +131,25 @@ TEST_F(SpottingManagerTest, SavingDoesNotWaitForTheService) {
     EXPECT_TRUE(Handled([&] { return spotting->Uploaded(); }));
 }
 
-TEST_F(SpottingManagerTest, TheAnswersIdIsKeptAtOnceAndStoredWithTheNextSave) {
-    auto& manager = SpottingManager::Instance();
+TEST_F(SpottingManagerTest, TheAnswersIdIsStoredWhenItComesSoThatADeleteAfterARestartCarriesIt) {
+    service.SetAnswer("GET", kSavePath, {200, kSaved, "application/json", std::chrono::milliseconds(300)});
     auto spotting = NewSpotting();
-
-    manager.Save(spotting);
-    const auto first = Request(1);
-
-    EXPECT_EQ(first.Param("server"), "");
-    EXPECT_TRUE(Handled([&] { return spotting->ServerId() == "srv-1"; }));
+    SpottingManager::Instance().Save(spotting);
+    // Only the answer is written: an edit the user has not saved stays unsaved.
+    spotting->SetDescription("edited, not saved");
+    spotting->SetSaved(false);
+    EXPECT_EQ(Request(1).Param("server"), "");
+    ASSERT_TRUE(Handled([&] { return spotting->ServerId() == "srv-1"; }));
     EXPECT_TRUE(spotting->Uploaded());
-    EXPECT_EQ(StoredRows("WHERE \"ServerId\" IS NULL AND \"Uploaded\" = 0"), 1);
+    EXPECT_EQ(StoredRows("WHERE \"ServerId\" = 'srv-1' AND \"Uploaded\" = 1 AND \"Description\" = 'a robin'"), 1);
 
-    manager.Save(spotting);
+    ResetAll();
+    UserSettings::Instance().SetUniqueId(kUniqueId);
+    auto& restarted = SpottingManager::Instance();
+    ASSERT_EQ(restarted.Spottings()->Items().size(), 1U);
+    const auto stored = restarted.Spottings()->Items().front();
+    restarted.Delete(stored);
     EXPECT_EQ(Request(2).Param("server"), "srv-1");
-    EXPECT_EQ(StoredRows("WHERE \"ServerId\" = 'srv-1' AND \"Uploaded\" = 1"), 1);
 }
 
 TEST_F(SpottingManagerTest, TheSaveRequestCarriesTheValuesUnchangedAndSignsThemUnescaped) {
@@ -221,8 +225,10 @@ TEST_F(SpottingManagerTest, DeletingRemovesFileRowsAndEntryAndTellsTheService) {
     manager.Save(other);
     Request(2);
     ASSERT_TRUE(Handled([&] { return spotting->Uploaded(); }));
+    ASSERT_EQ(manager.Spottings()->Items().front(), spotting);
 
-    manager.Delete(spotting);
+    // The list's own element, as a list screen passes it: it outlives its removal.
+    manager.Delete(manager.Spottings()->Items().front());
 
     EXPECT_FALSE(fs::exists(recording));
     EXPECT_EQ(StoredRows(""), 1);

@@ -19,7 +19,7 @@ using core::Logger;
 
 std::string CaptureLog(int level, const std::string& message) {
     testing::internal::CaptureStderr();
-    Logger::Log(level, message, std::string("extra objects are not written"));
+    Logger::Log(level, message);
     return testing::internal::GetCapturedStderr();
 }
 

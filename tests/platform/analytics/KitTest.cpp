@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -179,6 +180,49 @@ TEST_F(KitTest, CollectorThatFailsThenRecoversReceivesEveryHitOnceInOrder) {
     EXPECT_EQ(labelsOf(requests[0]), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(labelsOf(requests[2]), (std::vector<std::string>{"1", "2", "3"}));
     EXPECT_EQ(labelsOf(requests[3]), (std::vector<std::string>{"4"}));
+}
+
+// An orderly exit before the next dispatch: what was recorded since the last one is not lost.
+TEST_F(KitTest, FlushAtExitDeliversWhatIsStillQueued) {
+    testing_support::TestRecognitionService collector;
+    const struct {
+        const char* name;
+        std::optional<int> collectorStatus;  // none: no collector
+        bool inOutbox;
+    } cases[] = {{"outbox", std::nullopt, true}, {"collector takes it", 204, false}, {"collector fails", 500, true}};
+    for (const auto& exit : cases) {
+        SCOPED_TRACE(exit.name);
+        std::filesystem::remove(outbox);
+        collector.ClearRequests();
+        Kit::Options options;
+        options.outboxPath = outbox;
+        options.scheduler = clock;
+        if (exit.collectorStatus) {
+            collector.SetAnswer("POST", "/collect", {*exit.collectorStatus});
+            options.collectorUrl = collector.BaseAddress() + "collect";
+        }
+        Kit kit(std::move(options));
+        kit.SetDispatchInterval(20.0);
+        auto tracker = kit.GetTracker("UA-1");
+        tracker->Send(Hit::Event("c", "a", "1", 1));
+        clock->Advance(20s);
+        tracker->Send(Hit::Event("c", "a", "2", 1));
+        tracker->Send(Hit::Event("c", "a", "3", 1));
+        clock->Advance(5s);
+        collector.WaitForRequests(exit.collectorStatus ? 1 : 0);
+
+        kit.Flush();
+        const auto saved = Labels(testing_support::ReadJsonLines(outbox));
+        std::vector<std::string> posted;
+        for (const auto& request : collector.Requests())
+            for (const auto& label :
+                 Labels(nlohmann::json::parse(request.body).at(Kit::kBatchMember).get<std::vector<nlohmann::json>>()))
+                posted.push_back(label);
+        EXPECT_EQ(exit.inOutbox ? saved : posted, (std::vector<std::string>{"1", "2", "3"}));
+        tracker->Send(Hit::Event("c", "a", "4", 1));
+        clock->Advance(60s);
+        EXPECT_EQ(Labels(testing_support::ReadJsonLines(outbox)), saved) << "nothing is dispatched after the exit";
+    }
 }
 
 TEST_F(KitTest, SendersOnManyThreadsLoseNothingWhileBatchesGoOut) {

@@ -19,27 +19,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = platform::ui;
 
-// Layout icons: a file per mode and state, text in other scripts around them,
-// and one whose file is missing.
+// Layout icons named as resources, text in other scripts around them, and one
+// whose file is missing.
 constexpr const char* kIconLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
  <widget class="QWidget" name="root">
   <widget class="QPushButton" name="menu"><property name="text"><string>☰ Menü</string></property></widget>
   <widget class="QPushButton" name="badge">
    <property name="text"><string>Go</string></property>
-   <property name="icon">
-    <iconset>
-     <normaloff>Badge.png</normaloff>
-     Badge.png
-    </iconset>
+   <property name="iconResource" stdset="0">
+    <string>Badge.png</string>
    </property>
    <property name="iconSize"><size><width>30</width><height>30</height></size></property>
   </widget>
-  <widget class="QToolButton" name="toggle">
-   <property name="icon"><iconset><normaloff>Badge.png</normaloff><selectedon>Other.png</selectedon></iconset></property>
+  <widget class="QToolButton" name="tool">
+   <property name="iconResource" stdset="0"><string>Badge.png</string></property>
   </widget>
   <widget class="QPushButton" name="missing">
-   <property name="icon"><iconset><normaloff>Missing.png</normaloff>Missing.png</iconset></property>
+   <property name="iconResource" stdset="0"><string>Missing.png</string></property>
    <property name="text"><string>Ünterwegs</string></property>
   </widget>
  </widget>
@@ -69,7 +66,6 @@ protected:
         fs::create_directories(folder_);
         std::ofstream(folder_ / "Icons.ui") << kIconLayout;
         Pattern(40, 20, 1).save(Path("Badge.png"));
-        Pattern(16, 16, 200).save(Path("Other.png"));
         platform::Files::OverrideResourcesFolder(folder_);
     }
     ~LayoutIconsTest() override {
@@ -98,16 +94,14 @@ TEST_F(LayoutIconsTest, ButtonsGetTheIconsTheLayoutNamesLookingAsQtDrawsThoseFil
         ASSERT_TRUE(missing);
         EXPECT_EQ(missing->text(), QString::fromUtf8("Ünterwegs"));
 
-        QIcon badgeIcon(Path("Badge.png"));  // how Qt's own icons draw the same files
-        QIcon toggleIcon(Path("Badge.png"));
-        toggleIcon.addFile(Path("Other.png"), {}, QIcon::Selected, QIcon::On);
-        QIcon missingIcon(Path("Missing.png"));  // an icon that draws nothing
-        auto* toggle = root->findChild<QAbstractButton*>("toggle");
-        ASSERT_TRUE(toggle);
+        QIcon badgeIcon(Path("Badge.png"));  // how Qt's own icons draw the same file
+        QIcon missingIcon;                   // none: the file is missing
+        auto* tool = root->findChild<QAbstractButton*>("tool");
+        ASSERT_TRUE(tool);
         const struct {
             QAbstractButton* button;
             const QIcon& expected;
-        } icons[] = {{badge, badgeIcon}, {toggle, toggleIcon}, {missing, missingIcon}};
+        } icons[] = {{badge, badgeIcon}, {tool, badgeIcon}, {missing, missingIcon}};
         for (const auto& [button, expected] : icons) {
             const QIcon icon = button->icon();
             EXPECT_EQ(icon.isNull(), expected.isNull()) << button->objectName().toStdString();

@@ -197,6 +197,27 @@ TEST_F(MapViewTest, ARegionSetBeforeTheMapShowsIsTheRegionItShows) {
     EXPECT_GE(map.Region().LatitudeDelta, wanted.LatitudeDelta);
 }
 
+// Wherever the lines fall, also at 0°, 0° before any position is known:
+// each degree label is whole inside the map and covers no other.
+TEST_F(MapViewTest, TheGraticulesLabelsAreWholeAndApart) {
+    widget.show();
+    for (const Coordinate origin : {Coordinate{0, 0}, kHarbour}) {
+        for (int shift = 0; shift < 20; ++shift) {
+            const Coordinate centre{origin.latitude + 0.0023 * shift, origin.longitude + 0.0031 * shift};
+            map.SetRegion(ui::MapRegion::FromDistances(centre, 10000, 10000), false);
+            const auto labels = widget.GraticuleLabels();
+            SCOPED_TRACE(std::to_string(centre.latitude) + ", " + std::to_string(centre.longitude));
+            EXPECT_FALSE(labels.empty());
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                EXPECT_TRUE(QRectF(widget.rect()).contains(labels[i].rect)) << labels[i].text.toStdString();
+                for (std::size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+                        << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(MapViewTest, OnlyAnnotationsOnScreenHaveViewsAndViewsThatLeaveAreReused) {
     const auto near = Add(kHarbour, "Harbour");
     const auto far = Add({kHarbour.latitude + 1, kHarbour.longitude}, "North");
@@ -262,11 +283,15 @@ TEST_F(MapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer) {
     const auto place = Add(kHarbour, "Harbour");
     widget.show();
     const QPointF before = At(kHarbour);
+    EXPECT_FALSE(map.MovedByUser());
 
     Drag({100, 100}, {160, 140});
     EXPECT_NEAR(At(kHarbour).x(), before.x() + 60, 0.5);
     EXPECT_NEAR(At(kHarbour).y(), before.y() + 40, 0.5);
     EXPECT_TRUE(delegate->events.empty());  // a drag is no tap
+    EXPECT_TRUE(map.MovedByUser());
+    map.SetCenterCoordinate(map.CenterCoordinate(), false);
+    EXPECT_FALSE(map.MovedByUser()) << "moved by code since";
 
     const QPointF pointer(200, 250);
     const auto ground = map.ConvertPoint({pointer.x(), pointer.y()});
@@ -275,6 +300,7 @@ TEST_F(MapViewTest, DraggingPansAndTheWheelZoomsAboutThePointer) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &wheel);
     EXPECT_NEAR(map.Region().LongitudeDelta, span / 2, span * 1e-6);
+    EXPECT_TRUE(map.MovedByUser());
     EXPECT_NEAR(At(ground).x(), pointer.x(), 1e-6);
     EXPECT_NEAR(At(ground).y(), pointer.y(), 1e-6);
     (void)place;

@@ -207,6 +207,39 @@ TEST_F(NavigationTest, AnAlertShowsItsWholeMessage) {
     }
 }
 
+// Every title keeps clear of its button's edges; two short ones share a row.
+TEST_F(NavigationTest, AnAlertsButtonTitlesKeepAMarginToTheirEdges) {
+    Start();
+    constexpr int kMargin = 8;
+    const struct {
+        Strings buttons;
+        bool oneRow;
+    } cases[] = {
+        {{"OK"}, true},
+        {{"Keep", "Discard"}, true},
+        {{"Keep as spotting", "No, thanks"}, false},
+        {{"Keep", "Discard", "Later"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.front());
+        auto answer = a_->ShowAlert("Recording failed", "Keep it?", c.buttons);
+        MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        auto* alert = window_->Canvas()->findChild<QWidget*>(ui::AlertView::kObjectName);
+        ASSERT_NE(alert, nullptr);
+        const auto buttons = alert->findChildren<QPushButton*>(ui::AlertView::kButtonName);
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(c.buttons.size()));
+        for (auto* button : buttons) {
+            const int title = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_LE(title + 2 * kMargin, button->width()) << button->text().toStdString();
+            EXPECT_TRUE(button->parentWidget()->rect().contains(button->geometry())) << button->text().toStdString();
+        }
+        EXPECT_EQ(buttons.front()->y() == buttons.back()->y(), c.oneRow);
+        buttons.front()->click();
+        EXPECT_EQ(platform::dispatch::Wait(answer), 0);
+        MainThread::RunUntil([&] { return !window_->Canvas()->findChild<QWidget*>(ui::AlertView::kObjectName); });
+    }
+}
+
 TEST_F(NavigationTest, AnAlertStaysOverScreensPresentedAfterIt) {
     Start();
     auto answer = a_->ShowAlert("Welcome", "", {"OK"});

@@ -6,8 +6,10 @@
 #include "platform/ui/StoryboardError.h"
 #include "platform/ui/Window.h"
 
+#include "support/WindowMouse.h"
+
 #include <QApplication>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace uitest {
@@ -109,11 +111,14 @@ protected:
         Write("Page.ui", kPageLayout);
     }
 
+    // The flow alone in a shown window.
     void Open() {
         storyboard_ = Load(FlowStoryboard());
         flow_ = std::dynamic_pointer_cast<IntroFlow>(storyboard_->InstantiateViewController("Intro"));
         ASSERT_TRUE(flow_);
-        flow_->LoadViewIfNeeded();
+        window_ = std::make_unique<ui::Window>();
+        window_->SetRootViewController(flow_);
+        window_->Show();
         pages_ = flow_->View()->findChild<QWidget*>(ui::PageViewController::kPagesName);
         indicator_ = flow_->View()->findChild<ui::PageIndicator*>(ui::PageViewController::kIndicatorName);
         ASSERT_TRUE(pages_ && indicator_);
@@ -126,19 +131,10 @@ protected:
     // Lets a slide of the pages run to its end.
     static void Settle() { MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(700)); }
 
-    // A drag by `dx` points that starts on `widget` at `from` (in the flow's
-    // points); the finger stays where it is while the pages move under it.
-    void Drag(QWidget* widget, QPointF from, double dx) {
-        auto send = [&](QEvent::Type type, QPointF at) {
-            const QPointF local = widget->mapFrom(pages_, at);
-            QMouseEvent event(type, local, widget->mapToGlobal(local),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(widget, &event);
-        };
-        send(QEvent::MouseButtonPress, from);
-        for (int step = 1; step <= 5; ++step) send(QEvent::MouseMove, from + QPointF(dx * step / 5, 0));
-        send(QEvent::MouseButtonRelease, from + QPointF(dx, 0));
+    testing_support::WindowMouse Mouse() const { return testing_support::WindowMouse(*window_); }
+    // A drag by `dx` points from `from` (in the window's points) over `duration`.
+    void Drag(QPointF from, double dx, std::chrono::milliseconds duration = kSlow) {
+        Mouse().Drag(from, from + QPointF(dx, 0), duration);
     }
 
     void Key(int key) {
@@ -146,7 +142,11 @@ protected:
         QApplication::sendEvent(pages_, &press);
     }
 
+    static constexpr std::chrono::milliseconds kSlow{600};
+    static constexpr std::chrono::milliseconds kQuick{100};
+
     std::shared_ptr<ui::Storyboard> storyboard_;
+    std::unique_ptr<ui::Window> window_;
     std::shared_ptr<IntroFlow> flow_;
     QWidget* pages_ = nullptr;
     ui::PageIndicator* indicator_ = nullptr;
@@ -159,7 +159,7 @@ TEST_F(PageFlowTest, ThereIsNoPageBeforeTheFirstOrAfterTheLast) {
     EXPECT_EQ(indicator_->Current(), 0);
     EXPECT_TRUE(flow_->heading) << "the flow's own layout lies under its pages";
 
-    Drag(pages_, {100, 300}, 200);  // back from the first page
+    Drag({100, 300}, 200);  // back from the first page
     Key(Qt::Key_Left);
     EXPECT_FALSE(flow_->ShowPreviousPage(false));
     EXPECT_EQ(Current(), 0);
@@ -170,7 +170,7 @@ TEST_F(PageFlowTest, ThereIsNoPageBeforeTheFirstOrAfterTheLast) {
     Key(Qt::Key_PageDown);
     EXPECT_EQ(Current(), 2);
     EXPECT_EQ(indicator_->Current(), 2);
-    Drag(pages_, {250, 300}, -200);  // on past the last page
+    Drag({250, 300}, -200);  // on past the last page
     Key(Qt::Key_Right);
     EXPECT_FALSE(flow_->ShowNextPage(false));
     EXPECT_EQ(Current(), 2);
@@ -180,31 +180,82 @@ TEST_F(PageFlowTest, ThereIsNoPageBeforeTheFirstOrAfterTheLast) {
     EXPECT_FALSE(PageView(1)->isVisibleTo(pages_));
 }
 
-TEST_F(PageFlowTest, ADragTurnsThePageOnlyWhenItGoesFarEnough) {
+// The page's background takes no press; the drag turns the page all the same.
+TEST_F(PageFlowTest, ADragTurnsThePageWhenItGoesFarEnoughOrIsQuick) {
     Open();
     auto* start = PageView(0)->findChild<QPushButton*>("start");
     int clicks = 0;
     QObject::connect(start, &QPushButton::clicked, [&] { ++clicks; });
     const struct {
         const char* name;
+        QPointF from;
         double dx;
+        std::chrono::milliseconds duration;
         int page;
     } steps[] = {
-        {"a short drag springs back", -30, 0},
-        {"to the next page", -150, 1},
-        {"back again", 150, 0},
-        {"a drag that starts on a button", -150, 1},
+        {"a short slow drag springs back", {160, 200}, -60, kSlow, 0},
+        {"a long slow drag to the next page", {160, 200}, -150, kSlow, 1},
+        {"a short flick back", {160, 200}, 60, kQuick, 0},
+        {"a drag that starts on a button", {160, 422}, -150, kSlow, 1},
+        {"a drag that starts on the indicator", {250, 550}, -150, kSlow, 2},
+        {"a flick too short to count", {160, 200}, 30, kQuick, 2},
     };
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.name);
-        QWidget* under = std::string(step.name).find("button") != std::string::npos ? start : pages_;
-        Drag(under, {160, 420}, step.dx);
-        EXPECT_EQ(Current(), step.page) << "at once";
-        EXPECT_EQ(indicator_->Current(), step.page);
+    // At the window's own size, then scaled up.
+    for (const QSize size : {QSize(320, 568), QSize(640, 1136)}) {
+        SCOPED_TRACE(size.width());
+        window_->NativeWindow()->resize(size);
+        flow_->SetViewController(dynamic_cast<IntroSource&>(*flow_->DataSource()).Pages[0], ui::PageDirection::Reverse, false);
         Settle();
-        EXPECT_EQ(PageView(step.page)->geometry(), pages_->rect());
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.name);
+            Drag(step.from, step.dx, step.duration);
+            EXPECT_EQ(Current(), step.page) << "at once";
+            EXPECT_EQ(indicator_->Current(), step.page);
+            Settle();
+            EXPECT_EQ(PageView(step.page)->geometry(), pages_->rect());
+        }
     }
     EXPECT_EQ(clicks, 0) << "the button the drag started on was not clicked";
+}
+
+TEST_F(PageFlowTest, ADragTheWindowLosesSpringsBackAndTheNextOneTurns) {
+    Open();
+    auto mouse = Mouse();
+    mouse.Press({200, 200});
+    mouse.Move({120, 200});
+    EXPECT_NEAR(PageView(0)->x(), -80, 1) << "the page follows the finger";
+    mouse.Hover({120, 200});  // the release happened where the window did not see it
+    Settle();
+    EXPECT_EQ(Current(), 0);
+    EXPECT_EQ(PageView(0)->geometry(), pages_->rect());
+    EXPECT_FALSE(PageView(1)->isVisibleTo(pages_));
+
+    Drag({200, 200}, -150);
+    EXPECT_EQ(Current(), 1);
+}
+
+// Dots at 144, 160 and 176 across the bottom strip.
+TEST_F(PageFlowTest, AClickBesideTheCurrentDotTurnsOnePageThatWay) {
+    Open();
+    const struct {
+        const char* name;
+        double x;
+        int page;
+    } clicks[] = {
+        {"left of the first page's dot", 60, 0},
+        {"on the current dot", 144, 0},
+        {"right of it, even far", 300, 1},
+        {"right again", 170, 2},
+        {"right of the last page's dot", 250, 2},
+        {"left, between the dots", 168, 1},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        Mouse().Click({click.x, 550});
+        EXPECT_EQ(Current(), click.page);
+        EXPECT_EQ(indicator_->Current(), click.page);
+        Settle();
+    }
 }
 
 TEST_F(PageFlowTest, TheLastPagesButtonClosesTheWholeFlow) {

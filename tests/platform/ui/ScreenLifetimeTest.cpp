@@ -9,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include <chrono>
@@ -191,6 +192,15 @@ TEST_F(ScreenLifetimeTest, AScreenThatFailsToLoadIsNotShownAndTheOldOneStaysInUs
         EXPECT_EQ(a_->AppearanceState(), ui::ViewController::Appearance::Appeared);
         EXPECT_TRUE(a_->View()->isVisible());
         EXPECT_EQ(a_->PresentedViewController(), nullptr);
+
+        // The user is told, not only the log.
+        ASSERT_TRUE(AlertShown());
+        Strings texts;
+        for (auto* label : AlertButton()->parentWidget()->findChildren<QLabel*>())
+            texts.push_back(label->text().toStdString());
+        EXPECT_EQ(texts, (Strings{ui::ViewController::kCannotOpenTitle, "layout data missing"}));
+        AlertButton()->click();
+        MainThread::RunUntil([&] { return !AlertButton(); });
 
         // The user goes on with the old screen.
         qobject_cast<QPushButton*>(a_->button->Widget())->click();

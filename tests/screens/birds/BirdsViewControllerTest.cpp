@@ -14,8 +14,6 @@
 #include "support/TestCatalogue.h"
 
 #include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -106,19 +104,7 @@ protected:
     }
 
     // Clicks the row's name, as the user selects a row.
-    void Click(int row) {
-        QWidget* label = Row(row)->LabelBirdName->Widget();
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen_->AllBirdsTableView->Widget())->viewport();
-        const QPoint at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        const QPoint inViewport = label->mapTo(viewport, at);
-        QMouseEvent release(QEvent::MouseButtonRelease, inViewport, viewport->mapToGlobal(inViewport),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
-    }
+    void Click(int row) { Tap(testing_support::WindowMouse::OnCanvas(Row(row)->LabelBirdName->Widget(), {10, 10})); }
 
     static std::string Resource(const std::string& relative) { return platform::Files::Resource(relative).string(); }
 
@@ -286,6 +272,41 @@ TEST_F(CatalogueTest, AReusedRowForABirdWithoutSoundPlaysNothing) {
     EXPECT_TRUE(audio_->Players().empty());
     EXPECT_TRUE(Row(0)->playBirdSoundButton->Enabled());
     EXPECT_EQ(analytics.Hits().size(), before + 1) << "the event is still sent";
+}
+
+// Rows are reused as the filter changes: a row's button is disabled only
+// while its own bird's song plays, whichever row showed that bird before.
+TEST_F(CatalogueTest, AFilteredListDisablesOnlyThePlayingBirdsButton) {
+    Tap(*Row(4)->playBirdSoundButton);
+    const auto song = audio_->Playing();
+    ASSERT_NE(song, nullptr);
+    ToggleFilter();
+
+    const struct {
+        int colour;
+        std::vector<std::string> listed;
+        std::vector<bool> enabled;
+    } steps[] = {
+        {1, {"Blackbird", "Magpie"}, {true, true}},
+        {2, {"Blackbird", "Gull", "Magpie", "Blue Tit"}, {true, true, true, false}},
+        {1, {"Gull", "Magpie", "Blue Tit"}, {true, true, false}},
+    };
+    const auto buttons = [&] {
+        std::vector<bool> enabled;
+        for (int row = 0; row < screen_->AllBirdsTableView->NumberOfRows(0); ++row)
+            enabled.push_back(Row(row)->playBirdSoundButton->Enabled());
+        return enabled;
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE("colour " + std::to_string(step.colour));
+        Tap(Colour(step.colour));
+        ASSERT_EQ(Listed(), step.listed);
+        EXPECT_EQ(buttons(), step.enabled);
+    }
+
+    song->Finish();
+    RunPending();
+    EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(CatalogueTest, LeavingTheScreenOrOpeningABirdStopsTheSoundAndEnablesItsButton) {

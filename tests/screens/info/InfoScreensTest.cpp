@@ -56,9 +56,11 @@ protected:
         return names;
     }
 
-    // Turns through the flow of `scene`, whose pages are `Page`s: no page
-    // before the first or after the last, the indicator's count and index,
-    // the start button on the last page only, which closes the flow.
+    // Turns through the flow of `scene`, whose pages are `Page`s, as the user
+    // does: drags across the page starting on its text, its picture or its
+    // background, a flick, a click on the indicator. No page before the first
+    // or after the last, the indicator's count and index, the start button on
+    // the last page only, which closes the flow.
     template <class Page>
     void CheckFlow(const std::string& scene, int pages) {
         SCOPED_TRACE(scene);
@@ -71,37 +73,48 @@ protected:
             flow->View()->findChild<QWidget*>(ui::PageViewController::kIndicatorName));
         ASSERT_NE(indicator, nullptr);
         EXPECT_EQ(indicator->Count(), pages);
+        auto index = [&] { return dynamic_cast<Page&>(*flow->CurrentPage()).PageIndex; };
 
-        EXPECT_FALSE(flow->ShowPreviousPage(false)) << "no page before the first";
-        for (int index = 0; index < pages; ++index) {
-            SCOPED_TRACE(index);
+        Drag({60, 300}, {260, 300});
+        EXPECT_EQ(index(), 0) << "no page before the first";
+        const QPointF starts[] = {{260, 300}, {260, 100}, {310, 20}};  // the text, the picture, the background
+        for (int i = 0; i < pages; ++i) {
+            SCOPED_TRACE(i);
             auto* page = dynamic_cast<Page*>(flow->CurrentPage());
             ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->PageIndex, index);
-            EXPECT_EQ(indicator->Current(), index);
+            EXPECT_EQ(page->PageIndex, i);
+            EXPECT_EQ(indicator->Current(), i);
             auto* start = page->View()->template findChild<QPushButton*>("btnStart");
-            EXPECT_EQ(start != nullptr, index == pages - 1) << "the start button is on the last page only";
-            if (index < pages - 1) {
-                EXPECT_TRUE(flow->ShowNextPage(false));
-            }
+            EXPECT_EQ(start != nullptr, i == pages - 1) << "the start button is on the last page only";
+            if (i < pages - 1) Drag(starts[i], starts[i] - QPointF(200, 0));
         }
-        EXPECT_FALSE(flow->ShowNextPage(false)) << "no page after the last";
-        ASSERT_TRUE(flow->ShowPreviousPage(false));
-        EXPECT_EQ(dynamic_cast<Page*>(flow->CurrentPage())->PageIndex, pages - 2);
-        ASSERT_TRUE(flow->ShowNextPage(false));
+        Drag({260, 300}, {60, 300});
+        EXPECT_EQ(index(), pages - 1) << "no page after the last";
+        Swipe({100, 300}, {160, 300});
+        EXPECT_EQ(index(), pages - 2) << "a flick turns back";
+        Tap(QPointF(300, ui::Window::kHeight - ui::PageIndicator::kHeight / 2));
+        EXPECT_EQ(index(), pages - 1) << "a click right of the indicator's dot turns on";
 
+        ASSERT_TRUE(WaitUntil([&] { return flow->CurrentPage()->View()->x() == 0; }));  // the page has slid in
         Tap("btnStart");
         EXPECT_TRUE(BackOn(kBelow)) << "the whole flow closed";
         EXPECT_TRUE(ScreenViews().empty()) << "flows and pages send no screen views";
     }
 };
 
+// At the window's own size, and resized.
 TEST_F(InfoScreensTest, TheIntroductionTurnsThroughThreePagesAndItsStartButtonClosesIt) {
-    CheckFlow<FirstViewController>(MyPageViewController::kClassName, 3);
+    for (const QSize size : {QSize(ui::Window::kWidth, ui::Window::kHeight), QSize(700, 900)}) {
+        ResizeWindow(size);
+        CheckFlow<FirstViewController>(MyPageViewController::kClassName, 3);
+    }
 }
 
 TEST_F(InfoScreensTest, TheAboutFlowTurnsThroughTwoPagesAndItsStartButtonClosesIt) {
-    CheckFlow<FirstAboutViewController>(AboutPageViewController::kClassName, 2);
+    for (const QSize size : {QSize(ui::Window::kWidth, ui::Window::kHeight), QSize(700, 900)}) {
+        ResizeWindow(size);
+        CheckFlow<FirstAboutViewController>(AboutPageViewController::kClassName, 2);
+    }
 }
 
 TEST_F(InfoScreensTest, ClosingASingleScreenReturnsToTheScreenBelowAfterItsScreenView) {
@@ -186,8 +199,9 @@ TEST_F(InfoScreensFromTheMenuTest, EachMenuItemOpensItsScreenWhichClosesBackToTh
                    top->AppearanceState() == ui::ViewController::Appearance::Appeared;
         }));
         if (auto* flow = dynamic_cast<ui::PageViewController*>(TopScreen())) {
-            while (flow->ShowNextPage(false)) {
-            }
+            for (int page = 1; page < flow->DataSource()->GetPresentationCount(*flow); ++page)
+                Swipe({260, 300}, {60, 300});
+            ASSERT_TRUE(WaitUntil([&] { return flow->CurrentPage()->View()->x() == 0; }));
             Tap("btnStart");
         }
         for (const char* tap : c.close) Tap(tap);

@@ -3,10 +3,15 @@
 
 #include "core/spottings/Spotting.h"
 #include "core/support/AppStatics.h"
+#include "platform/Bundle.h"
+#include "platform/Platform.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/recording/RecordViewController.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "support/FakeRecorderDevices.h"
 #include "support/ScreenFixture.h"
+
+#include "StartMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +118,9 @@ TEST_F(IntroSceneSessionTest, AFailedRequestOffersToKeepTheRecordingAsASpotting)
     AdvanceSeconds(12);
 
     ASSERT_TRUE(WaitForAlert());
-    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage},
+    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle,
+                                    std::string(RecordingSession::kErrorAnswerText) + " (status 500). " +
+                                        RecordingSession::kKeepQuestion},
                                    {RecordingSession::kKeepButtonText, IntroSceneViewController::kDeclineButtonText}}));
     EXPECT_FALSE(intro->Session().IsRecording());
     EXPECT_FALSE(intro->circleImage->IsAnimating());
@@ -133,16 +140,70 @@ TEST_F(IntroSceneSessionTest, AFailedRequestOffersToKeepTheRecordingAsASpotting)
     EXPECT_TRUE(kept);
 }
 
-TEST_F(IntroSceneSessionTest, DecliningTheOfferLeavesTheStartScreenIdle) {
-    service.SetAnswer("POST", kIdentifyPath, {200, "not an answer"});
-    AnswerNextAlert(1);
+// The alert and, once it is declined, the status line say what failed; nothing listens any more.
+TEST_F(IntroSceneSessionTest, DecliningTheOfferLeavesTheStartScreenSayingWhatFailed) {
+    const auto bundle = platform::Platform::Instance().Get<platform::Bundle>();
+    const struct {
+        Answer answer;
+        bool serviceGone;
+        std::string told;
+    } cases[] = {
+        {{500, "busy"}, false, std::string(RecordingSession::kErrorAnswerText) + " (status 500)"},
+        {{200, "not an answer", "text/plain"}, false, RecordingSession::kUnreadableAnswerText},
+        {{200, kNegative}, true, RecordingSession::kUnreachableText},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.told);
+        auto info = bundle->Info();
+        if (failure.serviceGone)
+            info[platform::Bundle::kServiceBaseAddressKey] =
+                "http://127.0.0.1:" + std::to_string(testing_support::TestRecognitionService::ClosedPort()) + "/";
+        platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(info));
+        service.SetAnswer("POST", kIdentifyPath, failure.answer);
+        service.ClearRequests();
+        const std::size_t answered = AnsweredAlerts().size();
+        AnswerNextAlert(1);
+        Tap("btnRecord");
+        AdvanceSeconds(12);
+
+        ASSERT_EQ(AnsweredAlerts().size(), answered + 1);
+        EXPECT_EQ(AnsweredAlerts().back().texts,
+                  (std::vector<std::string>{RecordingSession::kOfferAlertTitle,
+                                            failure.told + ". " + RecordingSession::kKeepQuestion}));
+        EXPECT_EQ(TopScreen(), intro);
+        EXPECT_EQ(Status(), std::make_pair(failure.told, true));
+        EXPECT_TRUE(intro->btnBirdIndexOutlet->Enabled());
+        AdvanceSeconds(8);
+        EXPECT_EQ(Status(), std::make_pair(failure.told, true));
+        EXPECT_LE(service.RequestCount(), 1u);
+        ShowInitialScene();  // the next case starts on a fresh start screen
+        intro = WaitForTopScreen<IntroSceneViewController>();
+        ASSERT_NE(intro, nullptr);
+    }
+}
+
+// One session at a time: another screen covering the start screen stops its
+// session, so its answer neither opens a result over that screen nor stops
+// a session started there.
+TEST_F(IntroSceneSessionTest, ASessionStopsWhenAnotherScreenCoversTheStartScreen) {
+    // Long enough for the user to reach the record screen first.
+    service.SetAnswer("POST", kIdentifyPath, {200, kPositive, "application/json", 2000ms});
     Tap("btnRecord");
-    AdvanceSeconds(12);
-    ASSERT_EQ(AnsweredAlerts().size(), 1u);
-    EXPECT_EQ(TopScreen(), intro);
-    EXPECT_TRUE(intro->btnBirdIndexOutlet->Enabled());
-    AdvanceSeconds(8);
-    EXPECT_EQ(service.RequestCount(), 1u);
+    Advance(12s);
+    ASSERT_TRUE(service.WaitForRequests(1));
+
+    ASSERT_TRUE(testing_support::TapStartMenuItem(*this, "btnMenuRecordScreen"));
+    auto* record = WaitForTopScreen<screens::RecordViewController>();
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(intro->Session().IsRecording());
+    EXPECT_FALSE(intro->circleImage->IsAnimating());
+    Tap(*record->recordButton);
+
+    ASSERT_TRUE(WaitUntil([&] { return intro->Session().RequestsUnderWay() == 0; }));
+    RunPending();
+    EXPECT_EQ(TopScreen(), record);
+    EXPECT_TRUE(record->Session().IsRecording());
+    EXPECT_FALSE(ShownAlert());
 }
 
 TEST_F(IntroSceneSessionTest, WithoutAMicrophoneTheUserIsTold) {
@@ -151,7 +212,7 @@ TEST_F(IntroSceneSessionTest, WithoutAMicrophoneTheUserIsTold) {
     ASSERT_TRUE(WaitForAlert());
     EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kProblemTitle, RecordingSession::kNoMicrophoneMessage},
                                    {RecordingSession::kCommonButtonText}}));
-    EXPECT_EQ(Status(), std::make_pair(std::string(IntroSceneViewController::kIdleStatusText), false));
+    EXPECT_EQ(Status(), std::make_pair(std::string(RecordingSession::kNoMicrophoneStatus), true));
     EXPECT_TRUE(intro->btnMySpottingsOutlet->Enabled());
     PressAlertButton(0);
     AdvanceSeconds(12);

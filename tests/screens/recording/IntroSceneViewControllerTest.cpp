@@ -15,9 +15,7 @@
 #include "support/WindowCapture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QImage>
-#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,22 +45,10 @@ protected:
         ASSERT_NE(intro_, nullptr);
     }
 
-    // A finger on the screen from `from` to `to`, in the main view's points.
-    void Drag(QWidget* widget, QPointF from, QPointF to) {
-        auto send = [&](QEvent::Type type, QPointF at) {
-            const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
-            QApplication::sendEvent(widget, &event);
-        };
-        send(QEvent::MouseButtonPress, from);
-        for (int step = 1; step <= 4; ++step) send(QEvent::MouseMove, from + (to - from) * step / 4.0);
-        send(QEvent::MouseButtonRelease, to);
-        RunPending();
-    }
-    void SwipeLeft() { Drag(intro_->View(), {250, 300}, {120, 300}); }
-    void SwipeRight() { Drag(intro_->View(), {80, 300}, {220, 300}); }
-    void TapBanner() { Drag(intro_->NotificationLabelOutlet->Widget(), {100, 20}, {100, 20}); }
+    // Quick sideways strokes over the screen's background, and a tap on the banner's text.
+    void SwipeLeft() { Swipe({250, 300}, {120, 300}); }
+    void SwipeRight() { Swipe({80, 300}, {220, 300}); }
+    void TapBanner() { Tap(testing_support::WindowMouse::Centre(intro_->NotificationLabelOutlet->Widget())); }
 
     double MenuLeft() const { return intro_->viewMenu->Frame().X; }
     // Lets the menu's slide end on screen, so that what it covers is where the user sees it.

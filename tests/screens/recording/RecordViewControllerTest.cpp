@@ -8,9 +8,13 @@
 #include "support/FakeRecorderDevices.h"
 #include "support/ScreenFixture.h"
 
+#include "StartMenu.h"
+
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -141,7 +145,9 @@ TEST_F(RecordViewControllerTest, AFailedRequestAsksWhatToDoAndTheCheckTellsWhenT
     AdvanceSeconds(12);
 
     ASSERT_TRUE(WaitForAlert());
-    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle, RecordingSession::kOfferAlertMessage},
+    EXPECT_EQ(ShownAlert(), (Alert{{RecordingSession::kOfferAlertTitle,
+                                    std::string(RecordingSession::kErrorAnswerText) + " (status 500). " +
+                                        RecordingSession::kKeepQuestion},
                                    {RecordViewController::kCheckButtonText, RecordingSession::kKeepButtonText,
                                     RecordViewController::kThirdButtonText}}));
     EXPECT_FALSE(record->Session().IsRecording());
@@ -156,6 +162,53 @@ TEST_F(RecordViewControllerTest, AFailedRequestAsksWhatToDoAndTheCheckTellsWhenT
     for (const auto& hit : analytics.Hits())
         unreachable = unreachable || hit.value("action", "") == RecordViewController::kUnreachableAction;
     EXPECT_TRUE(unreachable);
+}
+
+// A session that cannot record, or cannot read what it recorded, says what
+// failed where the time limit would be, and the alert gives the real cause.
+TEST_F(RecordViewControllerTest, AFailureOfTheRecordingItselfSaysWhatFailed) {
+    namespace fs = std::filesystem;
+    const auto folder = recognition::SoundRecorder::RecordingsFolder();
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;  // before the record button
+        std::function<void()> breakLater;  // 11 seconds into the session
+        std::string status;
+        std::string message;  // its start
+    } cases[] = {
+        {"no microphone", [&] { devices->RemoveMicrophone(); }, nullptr, RecordingSession::kNoMicrophoneStatus,
+         RecordingSession::kNoMicrophoneMessage},
+        {"documents folder not writable", [&] { std::ofstream(folder) << "a file where the folder belongs"; },
+         nullptr, RecordingSession::kStorageStatus, RecordingSession::kStorageMessage + folder.string() + " ("},
+        {"recording gone", nullptr,
+         [&] {
+             record->Session().Recorder(0)->StopRecording();
+             fs::remove_all(folder);
+         },
+         RecordingSession::kUnreadableStatus, RecordingSession::kUnreadableMessage},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        devices = FakeRecorderDevices::Install();
+        fs::remove_all(folder);
+        if (failure.breakIt) failure.breakIt();
+        Tap(*record->recordButton);
+        if (failure.breakLater) {
+            AdvanceSeconds(11);
+            failure.breakLater();
+            AdvanceSeconds(1);
+        }
+        ASSERT_TRUE(WaitForAlert());
+        const auto alert = PressAlertButton(0);
+        ASSERT_EQ(alert.texts.size(), 2u);
+        EXPECT_EQ(alert.texts[0], RecordingSession::kProblemTitle);
+        EXPECT_EQ(alert.texts[1].rfind(failure.message, 0), 0u) << alert.texts[1];
+        EXPECT_FALSE(record->Session().IsRecording());
+        EXPECT_EQ(Status(), std::make_tuple(failure.status, true, std::string(RecordViewController::kTouchHintText)));
+        AdvanceSeconds(10);
+        EXPECT_EQ(record->statusLabel->Text(), failure.status) << "no listening text comes back";
+    }
+    EXPECT_EQ(service.RequestCount(), 0u);
 }
 
 TEST_F(RecordViewControllerTest, AServiceThatAnswersTheCheckShowsNothingMore) {
@@ -213,15 +266,7 @@ class RecordScreenNavigationTest : public testing_support::ScreenFixture {};
 TEST_F(RecordScreenNavigationTest, TheStartScreensMenuLeadsToTheRecordScreenAndItsBackButtonReturns) {
     auto* intro = WaitForTopScreen<screens::IntroSceneViewController>();
     ASSERT_NE(intro, nullptr);
-    Tap("btnToggleMenu");
-    ASSERT_TRUE(WaitUntil([&] {  // once the menu has slid in far enough to be tapped
-        try {
-            Tap("btnMenuRecordScreen");
-            return true;
-        } catch (const std::logic_error&) {
-            return false;
-        }
-    }));
+    ASSERT_TRUE(testing_support::TapStartMenuItem(*this, "btnMenuRecordScreen"));
     auto* record = WaitForTopScreen<RecordViewController>();
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->NavigationController(), intro->NavigationController());

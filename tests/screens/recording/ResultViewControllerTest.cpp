@@ -2,6 +2,7 @@
 
 #include "core/catalogue/BirdDatabase.h"
 #include "core/support/AppStatics.h"
+#include "platform/graphics/Image.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSession.h"
@@ -9,15 +10,13 @@
 #include "platform/ui/TableView.h"
 #include "recognition/RecognitionState.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
+#include "screens/recording/ReportViewController.h"
 #include "screens/recording/ResultTableViewCell.h"
 #include "screens/spottings/MySpottingViewController.h"
 
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenHarness.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +36,26 @@ using screens::ResultViewController;
 using testing_support::FakePlayerDevices;
 
 constexpr const char* kExcluded = ResultViewController::kExcludedBirdKey;
+
+// Makes the app's resources, seen through `folder`, hold a catalogue that
+// cannot be read; undone when it goes.
+class UnreadableCatalogue {
+public:
+    explicit UnreadableCatalogue(const std::filesystem::path& folder) {
+        namespace fs = std::filesystem;
+        fs::create_directories(folder);
+        const std::string catalogue(core::BirdDatabase::kCatalogueFile);
+        for (const auto& entry : fs::directory_iterator(platform::Files::ResourcesFolder()))
+            if (entry.path().filename() != catalogue) fs::create_symlink(entry.path(), folder / entry.path().filename());
+        std::ofstream(folder / catalogue) << R"({"Birds": [{"Key": )";
+        platform::Files::OverrideResourcesFolder(folder);
+        core::BirdDatabase::ResetForTest();
+    }
+    ~UnreadableCatalogue() {
+        platform::Files::OverrideResourcesFolder({});
+        core::BirdDatabase::ResetForTest();
+    }
+};
 
 class ResultScreenTest : public ::testing::Test, public testing_support::ScreenHarness {
 protected:
@@ -86,16 +105,7 @@ protected:
 
     // A click on the row's name, as the user selects a row.
     void ClickRow(ResultViewController& screen, int row) {
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.resultTableView->Widget())->viewport();
-        QWidget* label = Row(screen, row)->labelBirdName->Widget();
-        const QPoint at = label->mapTo(viewport, QPoint(10, 10));
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), label->mapToGlobal(QPointF(10, 10)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), viewport->mapToGlobal(QPointF(at)),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Row(screen, row)->labelBirdName->Widget(), {10, 10}));
     }
 
     std::vector<std::string> EventLabels() {
@@ -130,6 +140,10 @@ TEST_F(ResultScreenTest, ExcludedCandidatesAreRemovedWhereverTheyStand) {
         {"best", {kExcluded, "blue_tit", "great_tit"}, {"blue_tit", "great_tit"}, "Eurasian Blue Tit", {"Great Tit"}},
         {"single", {"european_robin"}, {"european_robin"}, "European Robin", {}},
         {"nothing else", {kExcluded}, {}, ResultViewController::kNoMatchText, {}},
+        // "" is what an answer's null key reads as: a candidate that names no bird.
+        {"keyless", {"", "european_robin", "", "blue_tit"}, {"european_robin", "blue_tit"}, "European Robin",
+         {"Eurasian Blue Tit"}},
+        {"keyless only", {""}, {}, ResultViewController::kNoMatchText, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +154,8 @@ TEST_F(ResultScreenTest, ExcludedCandidatesAreRemovedWhereverTheyStand) {
         EXPECT_EQ(screen->bestResultLabel->Text(), c.best);
         EXPECT_EQ(RowNames(*screen), c.rows);
         EXPECT_EQ(screen->bestResultPlayButton->Enabled(), !c.kept.empty());
-        EXPECT_EQ(screen->bestResultImage->GetImage() != nullptr, !c.kept.empty());
+        EXPECT_EQ(screen->bestResultButton->Enabled(), !c.kept.empty());
+        EXPECT_EQ(screen->labelBestHint->Hidden(), c.kept.empty());
         EXPECT_EQ(platform::Platform::Instance().Get<platform::audio::AudioSession>()->GetCategory(),
                   platform::audio::AudioSession::Category::MediaPlayback);
     }
@@ -178,11 +193,92 @@ TEST_F(ResultScreenTest, CandidatePicturesAreMadeOnceAtTheRowSizeAndAnUnknownKey
     auto* unknownBest = Open({"dodo", "european_robin"});
     ASSERT_NE(unknownBest, nullptr);
     EXPECT_EQ(unknownBest->bestResultLabel->Text(), "dodo");
-    EXPECT_EQ(unknownBest->bestResultImage->GetImage(), nullptr);
+    EXPECT_EQ(unknownBest->bestResultImage->GetImage()->Width(),
+              platform::graphics::Image::FromFile(platform::Files::Resource(ResultViewController::kNoBirdPicture))
+                  ->Width());
     Tap(*unknownBest->bestResultPlayButton);
     EXPECT_TRUE(players_->Players().empty());
-    Tap(*unknownBest->bestResultButton);
-    EXPECT_EQ(TopScreen(), unknownBest);
+    // No page to open, and nothing that invites a tap.
+    EXPECT_FALSE(unknownBest->bestResultButton->Enabled());
+    EXPECT_TRUE(unknownBest->labelBestHint->Hidden());
+}
+
+// Without a bird (a fresh launch's recording test opens the screen before any
+// recognition): a placeholder picture, nothing to tap, and a save only when a
+// recording is there to keep.
+TEST_F(ResultScreenTest, WithoutABirdThePictureIsAPlaceholderAndSaveNeedsARecording) {
+    const auto placeholder = platform::graphics::Image::FromFile(
+        platform::Files::Resource(ResultViewController::kNoBirdPicture));
+    ASSERT_NE(placeholder, nullptr);
+    struct Case {
+        const char* name;
+        bool recognised;  // an answer whose only candidate was no bird
+        bool recording;
+    };
+    for (const Case& c : {Case{"fresh launch", false, false}, Case{"nothing left of the answer", true, true}}) {
+        SCOPED_TRACE(c.name);
+        State().SetResult(nullptr);
+        if (c.recognised) Publish({kExcluded});
+        State().SetRecordingPath(c.recording ? std::optional(recording_.string()) : std::nullopt);
+        ShowScene(ResultViewController::kClassName);
+        auto* screen = WaitForTopScreen<ResultViewController>();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->bestResultLabel->Text(), ResultViewController::kNoMatchText);
+        ASSERT_NE(screen->bestResultImage->GetImage(), nullptr);
+        EXPECT_EQ(screen->bestResultImage->GetImage()->Width(), placeholder->Width());
+        EXPECT_TRUE(screen->labelBestHint->Hidden());
+        EXPECT_FALSE(screen->bestResultButton->Enabled());
+        EXPECT_FALSE(screen->bestResultPlayButton->Enabled());
+        EXPECT_EQ(screen->saveResultButton->Enabled(), c.recording);
+        EXPECT_EQ(screen->playRecordingButton->Enabled(), c.recording);
+    }
+}
+
+// The recording test empties the recordings folder: the button says there is
+// no recording instead of doing nothing, also when it went while shown.
+TEST_F(ResultScreenTest, AnOwnRecordingThatIsGoneCannotBePlayed) {
+    for (const bool goneWhileShown : {false, true}) {
+        SCOPED_TRACE(goneWhileShown ? "gone while shown" : "gone before");
+        std::ofstream(recording_) << "own recording";
+        if (!goneWhileShown) std::filesystem::remove(recording_);
+        auto* screen = Open({"european_robin"}, /*showTip=*/true);
+        ASSERT_NE(screen, nullptr);
+        if (goneWhileShown) {
+            ASSERT_TRUE(screen->playRecordingButton->Enabled());
+            std::filesystem::remove(recording_);
+            Tap(*screen->playRecordingButton);
+        }
+        EXPECT_FALSE(screen->playRecordingButton->Enabled());
+        EXPECT_EQ(screen->playRecordingButton->CurrentTitle(), ResultViewController::kNoRecordingTitle);
+        EXPECT_EQ(players_->Playing(), nullptr);
+        EXPECT_EQ(screen->OwnPlayCount, 0);
+        // Nor does the tip invite the user to play it.
+        Advance(2100ms);
+        EXPECT_TRUE(screen->clickPlayOwnTipButton->Hidden());
+    }
+}
+
+// Opened as a session opens it, the screen shows the birds of a catalogue
+// that cannot be read as it shows keys the catalogue does not know, and so
+// does the report screen opened from it.
+TEST_F(ResultScreenTest, WithAnUnreadableCatalogueTheBirdsShowAsTheirKeys) {
+    UnreadableCatalogue catalogue(documents.Path() / "resources");
+    ASSERT_THROW(core::BirdDatabase::Instance(), std::exception);
+    Publish({"european_robin", "blue_tit"});
+    ShowInitialScene();
+    TopScreen()->PresentViewController(Storyboard().InstantiateViewController(ResultViewController::kClassName), false);
+    auto* screen = WaitForTopScreen<ResultViewController>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->bestResultLabel->Text(), "european_robin");
+    EXPECT_EQ(RowNames(*screen), std::vector<std::string>{"blue_tit"});
+    EXPECT_FALSE(screen->bestResultButton->Enabled());
+    EXPECT_EQ(ShownAlert(), std::nullopt);
+
+    Tap(*screen->resultReportOKButton);
+    auto* report = WaitForTopScreen<screens::ReportViewController>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->labelBird1->Text(), "european_robin");
+    EXPECT_EQ(report->labelBird2->Text(), "blue_tit");
 }
 
 TEST_F(ResultScreenTest, TheTipShowsOnceAboutTwoSecondsAfterLoading) {

@@ -1,6 +1,7 @@
 #include "screens/spottings/MySpottingViewController.h"
 
 #include "core/catalogue/BirdDatabase.h"
+#include "core/catalogue/DisplayText.h"
 #include "core/spottings/SpottingDatabase.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/Base64.h"
@@ -16,6 +17,7 @@
 #include "recognition/RecognitionState.h"
 #include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
+#include "screens/spottings/SpottingsViewController.h"
 
 #include "SpottingScreenTest.h"
 
@@ -101,10 +103,10 @@ TEST_F(MySpottingTest, ViewStatesFollowTheBirdTheResultAndTheServicesReach) {
 TEST_F(MySpottingTest, AKeptFailedRecordingIsSavedWithTheSessionsLastRecordingAndRecognisedFromIt) {
     const std::string sessionRecording = Recording("slot2.m4a", "the session's last recording");
     RecognitionState::Instance().SetRecordingPath(sessionRecording);
-    auto spotting = std::make_shared<core::Spotting>(std::string(MySpottingViewController::kKeptSpottingName),
-                                                     std::string(), std::string(), std::nullopt);
-    auto* screen = Open(spotting);
+    auto* screen =
+        Present(MySpottingViewController::ForKeptRecording(Storyboard(), MySpottingViewController::kKeptSpottingName));
     ASSERT_NE(screen, nullptr);
+    const auto spotting = screen->CurrentSpotting();
     EXPECT_EQ(screen->labelTitle->Text(), spotting->DateText2());
     EXPECT_TRUE(screen->imageBird->Hidden());
     EXPECT_FALSE(screen->ViewRecognize->Hidden());
@@ -172,6 +174,49 @@ TEST_F(MySpottingTest, ABirdChosenInTheChooserBecomesTheSpottingsBirdAndMarksItN
     EXPECT_TRUE(spotting->Saved());
 }
 
+// A spotting added with the list's add button has no recording and no
+// result: nothing else is played or sent for it, and its bird comes from the chooser.
+TEST_F(MySpottingTest, AHandMadeSpottingIsNotRecognisedFromAnotherRecordingAndGetsItsBirdFromTheChooser) {
+    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a", "an earlier session's recording"));
+    auto spotting = MakeSpotting(std::string(screens::SpottingsViewController::kNewSpottingBirdKey));
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->ViewRecognize->Hidden());
+
+    Tap("btnRecognize");
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(PressAlertButton(0).texts, (std::vector<std::string>{MySpottingViewController::kNoRecordingTitle,
+                                                                    MySpottingViewController::kNoRecordingMessage}));
+    EXPECT_EQ(service.RequestCount(), 0u);
+    EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
+    Tap("btnPlayOwnSound");
+    EXPECT_TRUE(audio->Players().empty());
+
+    Tap(*screen->btnSelectedBird);
+    auto* chooser = WaitForTopScreen<screens::SelectBirdViewController>();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_GE(chooser->Rows.size(), 2u);
+    const std::string name = chooser->Rows[1];
+    const auto bird = core::BirdDatabase::Instance().GetBirdByName(name);
+    ASSERT_NE(bird, nullptr);
+    TurnPicker(*chooser->pickerBirdList, 1);
+    Tap("btnOK");
+    ASSERT_EQ(WaitForTopScreen<MySpottingViewController>(), screen);
+
+    EXPECT_EQ(spotting->BirdKey(), bird->Key());
+    EXPECT_EQ(screen->labelBirdName->Text(), core::DisplayText::Of(name));
+    EXPECT_FALSE(screen->imageBird->Hidden());
+    EXPECT_FALSE(screen->btnShowBirdDetail->Hidden());
+    EXPECT_TRUE(screen->btnShareOutlet->Enabled());
+    EXPECT_TRUE(screen->ViewRecognize->Hidden());
+
+    Tap("btnSave");
+    const auto stored = Stored(spotting->Id());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->BirdKey(), bird->Key());
+    EXPECT_EQ(stored->RecordingPath(), std::nullopt) << "no other recording is kept with it";
+}
+
 TEST_F(MySpottingTest, APositiveReRecognitionReplacesTheCandidatesAndGivesABirdOnlyToASpottingWithout) {
     const struct {
         const char* name;
@@ -206,6 +251,7 @@ TEST_F(MySpottingTest, APositiveReRecognitionReplacesTheCandidatesAndGivesABirdO
             EXPECT_EQ(screen->imageBird->GetImage()->Native(), pictureBefore->Native());
         }
         EXPECT_TRUE(screen->btnShareOutlet->Enabled());
+        EXPECT_FALSE(screen->btnShowBirdDetail->Hidden());
         EXPECT_TRUE(screen->ViewRecognize->Hidden());
         EXPECT_FALSE(screen->ViewResultDetails->Hidden());
 
@@ -304,6 +350,33 @@ TEST_F(MySpottingTest, SaveStoresOnlyASpottingMarkedNotSavedAndEndingAnEditMarks
     EXPECT_EQ(TopScreen(), screen) << "the screen stays open";
 }
 
+TEST_F(MySpottingTest, ASaveThatFailsSaysSoAndWhyAndCanBeTriedAgain) {
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit"}, std::string("At the pond"));
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
+    ASSERT_NE(screen, nullptr);
+    auto& database = *core::SpottingDatabase::Instance().Connection();
+    database.Execute("PRAGMA query_only = ON");  // as a read-only file
+
+    AnswerNextAlert(0);
+    testing::internal::CaptureStderr();
+    Tap("btnSave");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WaitUntil([&] { return !AnsweredAlerts().empty(); }));
+    EXPECT_EQ(AnsweredAlerts().front().texts,
+              (std::vector<std::string>{MySpottingViewController::kNotSavedTitle,
+                                        std::string(MySpottingViewController::kNotSavedMessage) +
+                                            core::SpottingDatabase::kReadOnlyReason}));
+    EXPECT_FALSE(spotting->Saved());
+    EXPECT_FALSE(RecognitionState::Instance().ResultSaved()) << "the result screen still offers saving";
+
+    database.Execute("PRAGMA query_only = OFF");
+    Tap("btnSave");
+    EXPECT_TRUE(spotting->Saved());
+    EXPECT_NE(Stored(spotting->Id()), nullptr);
+    EXPECT_EQ(AnsweredAlerts().size(), 1u);
+}
+
 TEST_F(MySpottingTest, EditingRaisesTheDescriptionAboveTheKeyboardAreaAndEndingReturnsIt) {
     auto* screen = Open(MakeSpotting("blue_tit"));
     ASSERT_NE(screen, nullptr);
@@ -332,9 +405,8 @@ TEST_F(MySpottingTest, EditingRaisesTheDescriptionAboveTheKeyboardAreaAndEndingR
 
 TEST_F(MySpottingTest, PlayingTheOwnRecordingTwiceStartsItAgainAndASpottingWithoutOneHearsTheSession) {
     const std::string sessionRecording = Recording("slot1.m4a");
-    RecognitionState::Instance().SetRecordingPath(sessionRecording);
     auto spotting = MakeSpotting("blue_tit");
-    auto* screen = Open(spotting);
+    auto* screen = Open(spotting, sessionRecording);
     ASSERT_NE(screen, nullptr);
 
     Tap("btnPlayOwnSound");
@@ -375,7 +447,9 @@ TEST_F(MySpottingTest, DeleteRemovesTheSpottingAndClosesTheScreenAtOnce) {
 // The screen closes when the app goes into the background, so that no sound
 // of it plays on there; under another screen, or once gone, it does not.
 TEST_F(MySpottingTest, GoingIntoTheBackgroundStopsTheSoundAndClosesTheScreen) {
-    auto* screen = Open(MakeSpotting("blue_tit"));
+    auto spotting = MakeSpotting("blue_tit");
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
     ASSERT_NE(screen, nullptr);
     auto& notifications = platform::NotificationCenter::Default();
 
@@ -388,7 +462,6 @@ TEST_F(MySpottingTest, GoingIntoTheBackgroundStopsTheSoundAndClosesTheScreen) {
     cover->DismissViewController(false);
     ASSERT_EQ(WaitForTopScreen<MySpottingViewController>(), screen);
 
-    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a"));
     Tap("btnPlayOwnSound");
     ASSERT_NE(audio->Playing(), nullptr);
     notifications.Post(MySpottingViewController::kObservedNotification);

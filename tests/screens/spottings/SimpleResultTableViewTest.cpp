@@ -4,12 +4,11 @@
 #include "core/analytics/AnalyticsTracker.h"
 #include "platform/Files.h"
 #include "platform/ui/TableView.h"
+#include "recognition/RecognitionState.h"
+#include "screens/birds/ArchiveSingleBirdViewController.h"
 
 #include "SpottingScreenTest.h"
 
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +17,7 @@
 
 namespace {
 
+using recognition::RecognitionState;
 using screens::IntroSceneViewController;
 using screens::SimpleResultTableViewCell;
 using spotting_tests::MakeSpotting;
@@ -30,17 +30,7 @@ protected:
 
     // A click on the row's name, as the user selects a row.
     void TapRow(screens::MySpottingViewController& screen, int row) {
-        QWidget* label = Cell(screen, row)->labelTitle->Widget();
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.resultTableView->Widget())->viewport();
-        const QPoint at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(label, &press);
-        const QPoint onViewport = label->mapTo(viewport, at);
-        QMouseEvent release(QEvent::MouseButtonRelease, onViewport, viewport->mapToGlobal(onViewport), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Cell(screen, row)->labelTitle->Widget(), {10, 10}));
     }
 };
 
@@ -96,39 +86,49 @@ TEST_F(SimpleResultTableViewTest, TheSourceHoldsTheResultsOwnListAndACandidateTh
     EXPECT_FALSE(screen->resultTableView->IndexPathForSelectedRow());
 }
 
-TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyTheButtonOfTheSongThatEndedComesBack) {
+// A play button is disabled while, and only while, its own song plays.
+TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyThePlayingRowsButtonIsDisabled) {
+    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a"));
     auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "common_blackbird"}));
     ASSERT_NE(screen, nullptr);
     const std::size_t before = analytics.Hits().size();
+    const auto enabled = [&] {
+        return std::vector<bool>{Cell(*screen, 0)->btnPlaySound->Enabled(), Cell(*screen, 1)->btnPlaySound->Enabled()};
+    };
 
-    Tap(*Cell(*screen, 0)->btnPlaySound);
     Tap(*Cell(*screen, 1)->btnPlaySound);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false}));
+    Tap(*Cell(*screen, 0)->btnPlaySound);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true})) << "the stopped song gives its button back";
 
     const auto players = audio->Players();
     ASSERT_EQ(players.size(), 2u);
     EXPECT_FALSE(players[0]->IsPlaying());
     EXPECT_TRUE(players[1]->IsPlaying());
     EXPECT_EQ(screen->Player(), players[1]);
-    EXPECT_EQ(players[1]->Path(), platform::Files::Resource("birds/common_blackbird.ogg").string());
-    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled());
-    EXPECT_FALSE(Cell(*screen, 1)->btnPlaySound->Enabled());
+    EXPECT_EQ(players[0]->Path(), platform::Files::Resource("birds/common_blackbird.ogg").string());
 
     players[1]->Finish();
     RunPending();
-    EXPECT_FALSE(Cell(*screen, 0)->btnPlaySound->Enabled()) << "its sound was stopped, not finished";
-    EXPECT_TRUE(Cell(*screen, 1)->btnPlaySound->Enabled());
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
+
+    // The own recording stops a song as well.
+    Tap(*Cell(*screen, 1)->btnPlaySound);
+    Tap("btnPlayOwnSound");
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
 
     // One song event per press; the label carries the name as stored and the row.
     const auto hits = analytics.Hits();
-    ASSERT_EQ(hits.size(), before + 2);
-    EXPECT_EQ(hits[before]["label"], "Eurasian Blue Tit [row 0]");
+    ASSERT_GE(hits.size(), before + 2);
+    EXPECT_EQ(hits[before]["label"], "Common Blackbird [row 1]");
     EXPECT_EQ(hits[before + 1]["category"], core::AnalyticsTracker::kSoundCategory);
-    EXPECT_EQ(hits[before + 1]["label"], "Common Blackbird [row 1]");
+    EXPECT_EQ(hits[before + 1]["label"], "Eurasian Blue Tit [row 0]");
 }
 
 TEST_F(SimpleResultTableViewTest, TappingARowStopsTheSoundAndOpensThatBirdsPage) {
     auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "great_tit"}));
     ASSERT_NE(screen, nullptr);
+    Tap(*Cell(*screen, 1)->btnPlaySound);
     Tap(*Cell(*screen, 0)->btnPlaySound);
     ASSERT_NE(audio->Playing(), nullptr);
 
@@ -140,6 +140,10 @@ TEST_F(SimpleResultTableViewTest, TappingARowStopsTheSoundAndOpensThatBirdsPage)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->ShownBird(), nullptr);
     EXPECT_EQ(page->ShownBird()->Key(), "great_tit");
+
+    Tap(*page->btnSingleBirdBack);
+    ASSERT_EQ(WaitForTopScreen<screens::MySpottingViewController>(), screen);
+    for (int row = 0; row < 2; ++row) EXPECT_TRUE(Cell(*screen, row)->btnPlaySound->Enabled()) << row;
 }
 
 }  // namespace

@@ -78,13 +78,20 @@ protected:
                                 reachable ? std::optional<std::uint32_t>(Reachability::kReachable) : std::nullopt);
     }
 
-    // Opens the screen for `spotting` the way its openers do.
-    MySpottingViewController* Open(std::shared_ptr<core::Spotting> spotting) {
+    // Opens the screen for `spotting` the way its openers do; the result
+    // screen also hands over the session's recording the spotting was made from.
+    MySpottingViewController* Open(std::shared_ptr<core::Spotting> spotting,
+                                   std::optional<std::string> sessionRecording = std::nullopt) {
         auto screen = std::dynamic_pointer_cast<MySpottingViewController>(
             Storyboard().InstantiateViewController(MySpottingViewController::kClassName));
         if (!screen) return nullptr;
         screen->SetCurrentSpotting(std::move(spotting));
-        intro_->PresentViewController(screen, false);
+        screen->SetSessionRecording(std::move(sessionRecording));
+        return Present(std::move(screen));
+    }
+
+    MySpottingViewController* Present(std::shared_ptr<MySpottingViewController> screen) {
+        intro_->PresentViewController(std::move(screen), false);
         return WaitForTopScreen<MySpottingViewController>();
     }
 

@@ -1,27 +1,29 @@
 #include "screens/spottings/SpottingsViewController.h"
 
+#include "core/location/LocationService.h"
 #include "core/spottings/SpottingDatabase.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "platform/Files.h"
+#include "platform/Platform.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/MapCalloutWidget.h"
 #include "platform/ui/MapWidget.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableViewSource.h"
+#include "platform/ui/TableWidget.h"
+#include "platform/ui/Window.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/BirdSpottingAnnotation.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingTableViewCell.h"
 
+#include "support/FakeLocationProvider.h"
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -102,29 +104,15 @@ protected:
         return labels;
     }
 
-    void Mouse(QWidget* target, QEvent::Type type, QPointF at) {
-        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-
     // A click on the row's title, as the user selects a row.
     void ClickRow(SpottingsViewController& screen, int row) {
-        auto* viewport = static_cast<QAbstractScrollArea*>(screen.SpottingsTableView->Widget())->viewport();
-        QWidget* title = Row(screen, row)->labelTitle->Widget();
-        const QPointF at = title->mapTo(viewport, QPoint(10, 10));
-        Mouse(title, QEvent::MouseButtonPress, {10, 10});
-        Mouse(viewport, QEvent::MouseButtonRelease, at);
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(Row(screen, row)->labelTitle->Widget(), {10, 10}));
     }
 
     // A tap on the map where the spotting is.
     void TapMap(SpottingsViewController& screen, const core::Spotting& spotting) {
-        QWidget* map = screen.SpottingsMapView->Widget();
         const auto point = screen.SpottingsMapView->ConvertCoordinate({spotting.Latitude(), spotting.Longitude()});
-        Mouse(map, QEvent::MouseButtonPress, {point.X, point.Y});
-        Mouse(map, QEvent::MouseButtonRelease, {point.X, point.Y});
-        RunPending();
+        Tap(testing_support::WindowMouse::OnCanvas(screen.SpottingsMapView->Widget(), {point.X, point.Y}));
     }
 
     // A shown part of the open callout, or null.
@@ -204,6 +192,52 @@ TEST_F(SpottingsScreenTest, TheMapOpensOnTenKilometresRoundWhereTheUserWas) {
     }
 }
 
+// Before the first position fix the map shows where the spottings are; the
+// first fix moves it to the user, unless the user has moved it meanwhile.
+TEST_F(SpottingsScreenTest, BeforeTheFirstFixTheMapShowsTheSpottingsAndTheFixMovesItUnlessTheUserDid) {
+    auto provider = std::make_shared<testing_support::FakeLocationProvider>();
+    platform::Platform::Instance().Install<platform::location::LocationProvider>(provider);
+    const std::vector<std::shared_ptr<core::Spotting>> placed = {Store(kRobin, 59.95, 10.95),
+                                                                 Store(kRobin, 59.60, 10.40)};
+    Store(kRobin, 0, 0);  // no place: not part of the extent
+    const platform::location::Coordinate fix{59.91, 10.75};
+
+    for (const bool userMoves : {false, true}) {
+        SCOPED_TRACE(userMoves ? "moved by the user" : "not moved");
+        core::AppStatics::SetPosition({});
+        auto* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        Tap(*screen->ButtonMap);
+        auto& map = *screen->SpottingsMapView;
+        const QRectF shown(QPointF(0, 0), QSizeF(map.Widget()->size()));
+        for (const auto& spotting : placed) {
+            const auto at = map.ConvertCoordinate({spotting->Latitude(), spotting->Longitude()});
+            EXPECT_TRUE(shown.contains(at.X, at.Y)) << spotting->Latitude() << ", " << spotting->Longitude();
+        }
+        if (userMoves) {
+            const QPointF from = testing_support::WindowMouse::OnCanvas(map.Widget(), {100, 100});
+            Drag(from, from + QPointF(60, 40));
+        }
+        const auto before = map.Region();
+
+        core::LocationService locator;
+        auto manager = provider->Managers().back();
+        manager->Feed({testing_support::FakeLocationManager::Fix(fix.latitude, fix.longitude, 20)});
+        RunPending();
+        ASSERT_EQ(core::AppStatics::Position(), fix);
+        if (userMoves) {
+            EXPECT_EQ(map.Region(), before);
+        } else {
+            EXPECT_NEAR(map.Region().Center.latitude, fix.latitude, 1e-9);
+            EXPECT_NEAR(map.Region().Center.longitude, fix.longitude, 1e-9);
+            const auto wanted = ui::MapRegion::FromDistances(fix, 10000, 10000);
+            EXPECT_LT(std::min(map.Region().LatitudeDelta / wanted.LatitudeDelta,
+                               map.Region().LongitudeDelta / wanted.LongitudeDelta),
+                      1.001);
+        }
+    }
+}
+
 TEST_F(SpottingsScreenTest, EachButtonSwitchesOnlyWhenTheOtherViewIsShown) {
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
@@ -265,16 +299,47 @@ TEST_F(SpottingsScreenTest, ARowOpensItsSpotting) {
     EXPECT_EQ(screen->SpottingsTableView->IndexPathForSelectedRow(), std::nullopt);
 }
 
+TEST_F(SpottingsScreenTest, TheMapPansByDragAndZoomsByWheelAndDoubleClickInAnyWindowSize) {
+    Store(kRobin, 59.91, 10.75);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+    auto& map = *screen->SpottingsMapView;
+    const QPointF at = testing_support::WindowMouse::OnCanvas(map.Widget(), {60, 80});  // away from the pin
+    for (const QSize size : {QSize(ui::Window::kWidth, ui::Window::kHeight), QSize(700, 1000)}) {
+        SCOPED_TRACE(size.width());
+        ResizeWindow(size);
+        const ui::MapRegion before = map.Region();
+        Drag(at, at + QPointF(60, 0));
+        const ui::MapRegion panned = map.Region();
+        EXPECT_LT(panned.Center.longitude, before.Center.longitude) << "the map follows the finger east";
+        EXPECT_NEAR(panned.LongitudeDelta, before.LongitudeDelta, 1e-9);
+
+        Mouse().Wheel(at, -1);
+        RunPending();
+        EXPECT_LT(map.Region().LongitudeDelta, panned.LongitudeDelta) << "the wheel zooms in";
+        const double wheeled = map.Region().LongitudeDelta;
+        Mouse().DoubleClick(at);
+        RunPending();
+        EXPECT_LT(map.Region().LongitudeDelta, wheeled) << "a double click zooms in";
+    }
+}
+
 TEST_F(SpottingsScreenTest, SwipeDeleteRemovesTheRowItsPinAndTheStoredSpottingAtOnce) {
     const auto first = Store(kRobin, 59.91, 10.75);
     const auto second = Store("song_thrush", 59.92, 10.76);
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
     Tap(*screen->ButtonMap);
+    ASSERT_EQ(Pinned(*screen).size(), 2u);
+    Tap(*screen->ButtonList);
 
-    // As the table hands a swipe's Delete to its source.
-    screen->SpottingsTableView->Source()->CommitEditingStyle(*screen->SpottingsTableView, ui::EditingStyle::Delete,
-                                                             {0, 0});
+    // A drag to the left on the row uncovers its Delete button.
+    const QPointF row = testing_support::WindowMouse::Centre(Row(*screen, 0)->Widget());
+    Drag(row, row - QPointF(100, 0));
+    auto* deleteButton = screen->SpottingsTableView->Widget()->findChild<QAbstractButton*>(ui::TableWidget::kDeleteButtonName);
+    ASSERT_NE(deleteButton, nullptr);
+    Tap(ui::View(deleteButton));
     EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 1);
     ASSERT_EQ(Pinned(*screen).size(), 1u);
     EXPECT_EQ(Pinned(*screen).front()->Id(), second->Id());
