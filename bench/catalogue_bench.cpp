@@ -6,6 +6,7 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/Files.h"
 
+#include "support/AnalyticsCapture.h"
 #include "support/QuietConsole.h"
 
 #include <benchmark/benchmark.h>
@@ -36,8 +37,8 @@ using testing_support::QuietConsole;
 
 const fs::path& GeneratedResources() {
     static const fs::path folder = [] {
-        const fs::path path = fs::temp_directory_path() / "sivarond-catalogue-bench";
-        fs::create_directories(path);
+        // A folder of its own: runs at the same time must not write one another's file.
+        const fs::path path = testing_support::MakeTempFolder("sivarond-catalogue-bench");
         nlohmann::json birds = nlohmann::json::array();
         for (int i = 0; i < kGeneratedBirds; ++i) {
             const std::string key = "bird_" + std::to_string(i);
@@ -208,5 +209,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ignored;
+    fs::remove_all(GeneratedResources(), ignored);
     return 0;
 }

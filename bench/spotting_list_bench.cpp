@@ -1,7 +1,9 @@
 // The spotting list screen over 10,000 stored spottings: opening it (the rows'
 // source and the 10,000 pins made, its first frame painted) with the spotting
 // manager already loaded, and the map with all 10,000 pins in view: its first
-// frame (which makes the pin views) and each frame after ("frame_ms").
+// frame (which makes the pin views) and each frame after ("frame_ms"); the
+// "_cpu_ms" figures are this thread's CPU time, which the other programs of a
+// shared machine do not lengthen.
 #include "core/spottings/SpottingDatabase.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -58,6 +61,12 @@ screens::IntroSceneViewController* Start(ScreenHarness& app) {
 SpottingsViewController* Open(ScreenHarness& app, screens::IntroSceneViewController& intro) {
     intro.PresentViewController(app.Storyboard().InstantiateViewController(SpottingsViewController::kClassName), false);
     return app.WaitForTopScreen<SpottingsViewController>();
+}
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 void Paint(QWidget& widget) {
@@ -97,12 +106,17 @@ void BM_MapFrameWithAllPinsInView(benchmark::State& state) {
     // The switch shows the map, whose first frame makes the 10,000 pin views.
     QWidget& map = *screen->SpottingsMapView->Widget();
     const auto firstStart = std::chrono::steady_clock::now();
+    const double firstCpuStart = ThreadCpuMs();
     app.Tap(*screen->ButtonMap);
     Paint(map);
     const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - firstStart;
+    const double firstCpu = ThreadCpuMs() - firstCpuStart;
+    const double framesCpuStart = ThreadCpuMs();
     for (auto _ : state) Paint(map);
     state.counters["pins"] = static_cast<double>(screen->SpottingsMapView->Annotations().size());
     state.counters["first_frame_ms"] = first.count();
+    state.counters["first_frame_cpu_ms"] = firstCpu;
+    state.counters["frame_cpu_ms"] = (ThreadCpuMs() - framesCpuStart) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MapFrameWithAllPinsInView)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,14 @@
 // Launch to first screen, side by side with an empty Qt Widgets window of the
 // same size built in this tree (empty_window): the app's first launch (a fresh
-// documents and configuration folder every time) and a later launch (the same
-// folders again, once the first launch's welcome is answered), wall time and
-// peak memory, each as a ratio to the empty window. A fourth program,
-// layout_window, shows the start screen's layout and nothing else of the app:
-// the floor under any launch that shows that screen. The four are run
+// documents, configuration and caches folder every time) and a later launch
+// (the same folders again, once the first launch's welcome is answered): wall
+// time to the first frame, the CPU time of all the process's threads and the
+// wall time until it has exited, and peak memory, each also as a ratio to the
+// empty window and to the floor. That floor is a fourth program,
+// layout_window, which shows the start screen's layout and nothing else of
+// the app: the floor under any launch that shows that screen. The four are run
 // interleaved, kLaunches times each, offscreen; every row reports the medians
-// of its runs.
+// of its runs, and the machine's load (1-minute average) before and after.
 #include "core/settings/SettingsStore.h"
 #include "platform/Files.h"
 #include "screens/recording/IntroSceneViewController.h"
@@ -41,7 +43,9 @@ constexpr int kLaunches = 21;
 constexpr int kGiveUpMs = 30000;
 
 struct Run {
-    double seconds;
+    double seconds;      // to the first frame
+    double cpuSeconds;   // every thread, user and system, until the process exited
+    double exitSeconds;  // to the process's exit
     double peakMiB;
 };
 
@@ -54,12 +58,14 @@ Run Launch(const fs::path& program, std::vector<std::string> args, const fs::pat
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (entry.rfind("QT_QPA_PLATFORM=", 0) && entry.rfind("XDG_DATA_HOME=", 0) &&
-            entry.rfind("XDG_CONFIG_HOME=", 0) && entry.rfind("XDG_RUNTIME_DIR=", 0))
+            entry.rfind("XDG_CONFIG_HOME=", 0) && entry.rfind("XDG_CACHE_HOME=", 0) &&
+            entry.rfind("XDG_RUNTIME_DIR=", 0))
             env.push_back(entry);
     }
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
     env.push_back("XDG_RUNTIME_DIR=" + home.string());
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
@@ -107,9 +113,12 @@ Run Launch(const fs::path& program, std::vector<std::string> args, const fs::pat
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    const double exitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < 0) throw std::runtime_error(binary + " did not show its first screen");
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(binary + " did not end cleanly");
-    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+    const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), exitSeconds,
+            static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
 // Records the answer to the first launch's welcome as the welcome itself does:
@@ -125,8 +134,15 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double LoadAverage() {
+    double load = -1;
+    getloadavg(&load, 1);
+    return load;
+}
+
 struct Medians {
     Run empty, layout, first, later;
+    double loadBefore = 0, loadAfter = 0;
     std::string error;
 };
 
@@ -141,6 +157,7 @@ const Medians& Measure() {
             return std::vector<std::string>{"--documents", (home / "documents").string(), "--exit-after-first-screen"};
         };
         std::vector<Run> runs[4];
+        m.loadBefore = LoadAverage();
         try {
             const fs::path later = root / "later";
             fs::create_directories(later);
@@ -158,16 +175,18 @@ const Medians& Measure() {
         } catch (const std::exception& e) {
             m.error = e.what();
         }
+        m.loadAfter = LoadAverage();
         std::error_code ignored;
         fs::remove_all(root, ignored);
         Run* into[4] = {&m.empty, &m.layout, &m.first, &m.later};
         for (int k = 0; k < 4 && m.error.empty(); ++k) {
-            std::vector<double> seconds, peaks;
-            for (const Run& run : runs[k]) {
-                seconds.push_back(run.seconds);
-                peaks.push_back(run.peakMiB);
-            }
-            *into[k] = {Median(seconds), Median(peaks)};
+            const auto median = [&](double Run::*figure) {
+                std::vector<double> values;
+                for (const Run& run : runs[k]) values.push_back(run.*figure);
+                return Median(values);
+            };
+            *into[k] = {median(&Run::seconds), median(&Run::cpuSeconds), median(&Run::exitSeconds),
+                        median(&Run::peakMiB)};
         }
         return m;
     }();
@@ -184,9 +203,17 @@ void Report(benchmark::State& state, Run Medians::*which) {
         state.SetIterationTime((m.*which).seconds);
     }
     if (!m.error.empty()) return;
-    state.counters["peak_MiB"] = (m.*which).peakMiB;
-    state.counters["wall_ratio"] = (m.*which).seconds / m.empty.seconds;
-    state.counters["peak_ratio"] = (m.*which).peakMiB / m.empty.peakMiB;
+    const Run& run = m.*which;
+    state.counters["cpu_ms"] = run.cpuSeconds * 1e3;
+    state.counters["exit_ms"] = run.exitSeconds * 1e3;
+    state.counters["peak_MiB"] = run.peakMiB;
+    state.counters["wall_ratio"] = run.seconds / m.empty.seconds;
+    state.counters["peak_ratio"] = run.peakMiB / m.empty.peakMiB;
+    state.counters["floor_wall_ratio"] = run.seconds / m.layout.seconds;
+    state.counters["floor_cpu_ratio"] = run.cpuSeconds / m.layout.cpuSeconds;
+    state.counters["floor_peak_ratio"] = run.peakMiB / m.layout.peakMiB;
+    state.counters["load_before"] = m.loadBefore;
+    state.counters["load_after"] = m.loadAfter;
     state.counters["launches"] = kLaunches;
 }
 

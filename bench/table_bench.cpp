@@ -1,7 +1,9 @@
 // A table of 10,000 rows of picture-and-two-label cells, as the catalogue and
 // the spotting list show them: the first screenful, scrolling to the end one
 // wheel notch (60 points) at a time, painted after each step ("per_row": the
-// time per row; the "_frame_ms" figures: per step), and the memory the table
+// time per row; the "_frame_ms" figures: wall time per step, and
+// "_frame_cpu_ms" the main thread's CPU time per step, which the other
+// programs of a shared machine do not lengthen), and the memory the table
 // holds once every row has been on screen.
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/ClassRegistry.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -143,6 +146,12 @@ long StatusKb(const std::string& key) {
     return -1;
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
 // Lets the event loop lay out and paint what changed, as it does between a
 // user's steps (also handing back what the window system was told).
 void Paint() { QApplication::processEvents(); }
@@ -183,6 +192,7 @@ void BM_ScrollToTheEnd(benchmark::State& state) {
     const auto storyboard = Storyboard();
     const auto source = std::make_shared<BirdRows>();
     std::vector<double> frames;  // ms per step, every run
+    std::vector<double> cpuFrames;
     int steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -194,9 +204,11 @@ void BM_ScrollToTheEnd(benchmark::State& state) {
         state.ResumeTiming();
         while (bar.value() < bar.maximum()) {
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             bar.setValue(bar.value() + kWheelStep);
             Paint();
             frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            cpuFrames.push_back(ThreadCpuMs() - cpuStart);
             ++steps;
         }
         state.PauseTiming();
@@ -204,10 +216,13 @@ void BM_ScrollToTheEnd(benchmark::State& state) {
         state.ResumeTiming();
     }
     std::sort(frames.begin(), frames.end());
+    std::sort(cpuFrames.begin(), cpuFrames.end());
     state.counters["steps"] = steps;
     state.counters["median_frame_ms"] = frames[frames.size() / 2];
     state.counters["p99_frame_ms"] = frames[frames.size() * 99 / 100];
     state.counters["slowest_frame_ms"] = frames.back();
+    state.counters["p99_frame_cpu_ms"] = cpuFrames[cpuFrames.size() * 99 / 100];
+    state.counters["slowest_frame_cpu_ms"] = cpuFrames.back();
     state.counters["per_row"] =
         benchmark::Counter(kRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

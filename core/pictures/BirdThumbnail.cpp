@@ -23,4 +23,11 @@ BirdThumbnail::BirdThumbnail(std::optional<std::string> key, const std::optional
     }
 }
 
+BirdThumbnail BirdThumbnail::Made(std::optional<std::string> key, platform::graphics::ImagePtr image) {
+    BirdThumbnail thumbnail;
+    thumbnail.key_ = std::move(key);
+    thumbnail.image_ = std::move(image);
+    return thumbnail;
+}
+
 }  // namespace core

@@ -19,6 +19,8 @@ public:
     // Loads the picture file (relative to the resources folder) and shrinks it.
     // A picture that cannot be made leaves Image none; the thumbnail is made all the same.
     BirdThumbnail(std::optional<std::string> key, const std::optional<std::string>& pictureFileName);
+    // A thumbnail made before, with its picture as it was made.
+    static BirdThumbnail Made(std::optional<std::string> key, platform::graphics::ImagePtr image);
 
     const platform::graphics::ImagePtr& Image() const { return image_; }
     const std::optional<std::string>& Key() const { return key_; }

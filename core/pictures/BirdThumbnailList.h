@@ -20,6 +20,7 @@ public:
     BirdThumbnailList() = default;
     // The thumbnails the batch makes.
     explicit BirdThumbnailList(std::shared_ptr<ThumbnailBatch> batch);
+    explicit BirdThumbnailList(std::vector<BirdThumbnail> items) : items_(std::move(items)) {}
 
     const std::vector<BirdThumbnail>& Items() const;
     std::vector<BirdThumbnail>& Items();

@@ -2,6 +2,8 @@
 
 #include "core/catalogue/BirdDatabase.h"
 #include "core/pictures/ThumbnailBatch.h"
+#include "core/pictures/ThumbnailCache.h"
+#include "platform/Files.h"
 
 #include <atomic>
 #include <memory>
@@ -34,25 +36,36 @@ void BirdThumbnailStore::ResetForTest() {
     if (BirdThumbnailStore* old = instance.exchange(nullptr)) retired.emplace_back(old);
 }
 
-BirdThumbnailList BirdThumbnailStore::Start(const BirdCollection& catalogue) {
+std::filesystem::path BirdThumbnailStore::CacheFile() {
+    return platform::Files::CachesFolder() / ThumbnailCache::kFileName;
+}
+
+BirdThumbnailList BirdThumbnailStore::Start(const BirdCollection& catalogue, const std::filesystem::path& cacheFile) {
     const BirdList& birds = catalogue.Birds();
     std::vector<ThumbnailBatch::Source> sources;
     sources.reserve(birds.size());
     for (const BirdPtr& bird : birds) {
         const auto& images = bird->Images();
         std::optional<std::string> fileName;
-        if (images && !images->empty()) fileName = images->front().FileName;
+        // Resolved now: the resources folder may change before a worker gets
+        // to it, and the cache tells pictures of other folders apart.
+        if (images && !images->empty() && images->front().FileName)
+            fileName = std::filesystem::absolute(platform::Files::Resource(*images->front().FileName)).string();
         sources.push_back({bird->Key(), std::move(fileName)});
     }
-    return BirdThumbnailList(ThumbnailBatch::Start(std::move(sources)));
+    if (cacheFile.empty()) return BirdThumbnailList(ThumbnailBatch::Start(std::move(sources)));
+    auto cache = std::make_shared<const ThumbnailCache>(cacheFile, sources);
+    if (auto kept = cache->Read()) return BirdThumbnailList(std::move(*kept));
+    return BirdThumbnailList(ThumbnailBatch::Start(
+        std::move(sources), [cache](const std::vector<BirdThumbnail>& made) { cache->Write(made); }));
 }
 
-BirdThumbnailList BirdThumbnailStore::Build(const BirdCollection& catalogue) {
-    BirdThumbnailList list = Start(catalogue);
+BirdThumbnailList BirdThumbnailStore::Build(const BirdCollection& catalogue, const std::filesystem::path& cacheFile) {
+    BirdThumbnailList list = Start(catalogue, cacheFile);
     std::as_const(list).Items();  // waits without taking a copy
     return list;
 }
 
-BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Start(BirdDatabase::Instance().Collection)) {}
+BirdThumbnailStore::BirdThumbnailStore() : Thumbnails(Start(BirdDatabase::Instance().Collection, CacheFile())) {}
 
 }  // namespace core

@@ -1,6 +1,5 @@
 #include "core/pictures/ThumbnailBatch.h"
 
-#include "platform/Files.h"
 #include "platform/dispatch/ThreadPool.h"
 
 #include <algorithm>
@@ -56,16 +55,11 @@ void RegisterExitHook() {
 
 }  // namespace
 
-ThumbnailBatch::ThumbnailBatch(std::vector<Source> sources) : sources_(std::move(sources)), items_(sources_.size()) {
-    // Resolved now: the resources folder may change before a worker gets to it.
-    for (Source& source : sources_) {
-        if (source.pictureFileName)
-            source.pictureFileName = platform::Files::Resource(*source.pictureFileName).string();
-    }
-}
+ThumbnailBatch::ThumbnailBatch(std::vector<Source> sources, WhenMade whenMade)
+    : sources_(std::move(sources)), whenMade_(std::move(whenMade)), items_(sources_.size()) {}
 
-std::shared_ptr<ThumbnailBatch> ThumbnailBatch::Start(std::vector<Source> sources) {
-    auto batch = std::make_shared<ThumbnailBatch>(std::move(sources));
+std::shared_ptr<ThumbnailBatch> ThumbnailBatch::Start(std::vector<Source> sources, WhenMade whenMade) {
+    auto batch = std::make_shared<ThumbnailBatch>(std::move(sources), std::move(whenMade));
     const std::size_t workers = std::min(kWorkers, batch->sources_.size());
     for (std::size_t i = 0; i < workers; ++i)
         platform::dispatch::ThreadPool::Shared().Post([batch] {
@@ -83,35 +77,45 @@ bool ThumbnailBatch::MakeNext() {
 }
 
 void ThumbnailBatch::Make(std::size_t index) {
-    if (EnterMaking()) {
+    // Exit also waits for whenMade_, which runs inside the last one's making.
+    const bool making = EnterMaking();
+    if (making) {
         items_[index] = BirdThumbnail(sources_[index].key, sources_[index].pictureFileName);
-        LeaveMaking();
-        RegisterExitHook();
     } else {
         items_[index] = BirdThumbnail(sources_[index].key, std::nullopt);  // exiting: no picture
+        skipped_ = true;
     }
     bool last = false;
     {
         std::lock_guard lock(mutex_);
         last = ++made_ == items_.size();
-        if (last) finished_.notify_all();
     }
-    // Decoding left each worker's heap with free pages the size of a whole
-    // picture or two: they go back to the system rather than stay with the
-    // process for its whole life.
-    if (last) malloc_trim(0);
+    if (last) {
+        if (whenMade_ && !skipped_) whenMade_(items_);
+        // Decoding left each worker's heap with free pages the size of a whole
+        // picture or two: they go back to the system rather than stay with the
+        // process for its whole life.
+        malloc_trim(0);
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        finished_.notify_all();
+    }
+    if (making) {
+        LeaveMaking();
+        RegisterExitHook();
+    }
 }
 
 void ThumbnailBatch::Wait() {
     while (MakeNext()) {
     }
     std::unique_lock lock(mutex_);
-    finished_.wait(lock, [this] { return made_ == items_.size(); });
+    finished_.wait(lock, [this] { return done_; });
 }
 
 bool ThumbnailBatch::Done() const {
     std::lock_guard lock(mutex_);
-    return made_ == items_.size();
+    return done_;
 }
 
 }  // namespace core

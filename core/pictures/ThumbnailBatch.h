@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,8 +20,8 @@ namespace core {
 // never depends on a free worker.
 class ThumbnailBatch {
 public:
-    // What one thumbnail is made from: the bird's key and its picture file
-    // (relative to the resources folder), when it has one.
+    // What one thumbnail is made from: the bird's key and the path of its
+    // picture file, when it has one.
     struct Source {
         std::optional<std::string> key;
         std::optional<std::string> pictureFileName;
@@ -32,9 +33,13 @@ public:
     // the catalogue.
     static constexpr std::size_t kWorkers = 2;
 
+    // Given every thumbnail once all are made, before any reader has them;
+    // not when the process began to exit before they were all made.
+    using WhenMade = std::function<void(const std::vector<BirdThumbnail>&)>;
+
     // Starts making one thumbnail per source, in that order, and returns before
     // they are done.
-    static std::shared_ptr<ThumbnailBatch> Start(std::vector<Source> sources);
+    static std::shared_ptr<ThumbnailBatch> Start(std::vector<Source> sources, WhenMade whenMade = {});
 
     // Returns once every thumbnail is made.
     void Wait();
@@ -43,7 +48,7 @@ public:
     // Every thumbnail, in source order; call after Wait.
     const std::vector<BirdThumbnail>& Items() const { return items_; }
 
-    explicit ThumbnailBatch(std::vector<Source> sources);
+    ThumbnailBatch(std::vector<Source> sources, WhenMade whenMade);
     ThumbnailBatch(const ThumbnailBatch&) = delete;
     ThumbnailBatch& operator=(const ThumbnailBatch&) = delete;
 
@@ -53,11 +58,14 @@ private:
     bool MakeNext();
 
     std::vector<Source> sources_;
+    WhenMade whenMade_;
     std::vector<BirdThumbnail> items_;
     std::atomic<std::size_t> next_{0};
+    std::atomic<bool> skipped_{false};  // a thumbnail left without its picture at exit
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::size_t made_ = 0;
+    bool done_ = false;  // made, and handed to whenMade_
 };
 
 }  // namespace core

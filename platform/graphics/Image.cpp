@@ -54,6 +54,32 @@ ImagePtr Image::FromPixels(int width, int height, const std::vector<Color>& pixe
     return std::make_shared<const Image>(image);
 }
 
+Image::Pixels Image::RawPixels() const {
+    const QImage& image = Native();
+    return {image.width(), image.height(), static_cast<int>(image.bytesPerLine()),
+            static_cast<std::uint32_t>(image.format()), image.constBits()};
+}
+
+ImagePtr Image::FromRawPixels(const Pixels& pixels, std::shared_ptr<const void> keeper) {
+    if (pixels.width <= 0 || pixels.height <= 0 || !pixels.bytes) return nullptr;
+    if (pixels.layout <= QImage::Format_Invalid || pixels.layout >= QImage::NImageFormats) return nullptr;
+    const auto format = static_cast<QImage::Format>(pixels.layout);
+    // Those need a colour table, which raw pixels do not carry.
+    if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8)
+        return nullptr;
+    const qint64 bits = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 minimum = (static_cast<qint64>(pixels.width) * bits + 7) / 8;
+    // QImage reads whole 32-bit words of each line.
+    if (pixels.bytesPerLine < minimum || pixels.bytesPerLine % 4 != 0 ||
+        reinterpret_cast<std::uintptr_t>(pixels.bytes) % 4 != 0)
+        return nullptr;
+    auto* kept = new std::shared_ptr<const void>(std::move(keeper));
+    const QImage image(
+        pixels.bytes, pixels.width, pixels.height, pixels.bytesPerLine, format,
+        [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, kept);
+    return std::make_shared<const Image>(image);
+}
+
 Image::Image(const QImage& image) : image_(std::make_unique<QImage>(image)) {}
 
 Image::Image(std::unique_ptr<Deferred> deferred)

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Color.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -26,6 +27,21 @@ public:
     static ImagePtr FromFileWhenUsed(const std::filesystem::path& path);
     // Row-major pixels; none when the count does not match the size or the size is empty.
     static ImagePtr FromPixels(int width, int height, const std::vector<Color>& pixels);
+
+    // The pixels as the picture holds them in memory, to be kept as they are
+    // and shown again without decoding.
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        int bytesPerLine = 0;
+        std::uint32_t layout = 0;  // the platform's code for how a pixel is laid out
+        const std::uint8_t* bytes = nullptr;  // height × bytesPerLine
+    };
+    Pixels RawPixels() const;
+    // A picture read in place from pixels that lie elsewhere (a mapped file),
+    // without a copy; `keeper` keeps them alive as long as the picture is. None
+    // when the description is not one of a picture this platform draws.
+    static ImagePtr FromRawPixels(const Pixels& pixels, std::shared_ptr<const void> keeper);
 
     explicit Image(const QImage& image);
     // A file still to decode; made by FromFileWhenUsed only.

@@ -36,28 +36,28 @@ MapProjection::MapProjection(location::Coordinate center, double zoom, double wi
 
 void MapProjection::SetCenter(location::Coordinate center) {
     center_ = {std::clamp(center.latitude, -kMaxLatitude, kMaxLatitude), std::clamp(center.longitude, -180.0, 180.0)};
+    middle_ = ToWorld(center_);
 }
 
-void MapProjection::SetZoom(double zoom) { zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom); }
+void MapProjection::SetZoom(double zoom) {
+    zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    scale_ = std::exp2(zoom_);
+}
 
 void MapProjection::SetSize(double width, double height) {
     width_ = width;
     height_ = height;
 }
 
-double MapProjection::Scale() const { return std::exp2(zoom_); }
+double MapProjection::Scale() const { return scale_; }
 
 Point MapProjection::PointFor(location::Coordinate coordinate) const {
     const Point world = ToWorld(coordinate);
-    const Point middle = ToWorld(center_);
-    const double scale = Scale();
-    return {(world.X - middle.X) * scale + width_ / 2, (world.Y - middle.Y) * scale + height_ / 2};
+    return {(world.X - middle_.X) * scale_ + width_ / 2, (world.Y - middle_.Y) * scale_ + height_ / 2};
 }
 
 location::Coordinate MapProjection::CoordinateAt(Point point) const {
-    const Point middle = ToWorld(center_);
-    const double scale = Scale();
-    return FromWorld({middle.X + (point.X - width_ / 2) / scale, middle.Y + (point.Y - height_ / 2) / scale});
+    return FromWorld({middle_.X + (point.X - width_ / 2) / scale_, middle_.Y + (point.Y - height_ / 2) / scale_});
 }
 
 double MapProjection::MetersPerPoint() const {

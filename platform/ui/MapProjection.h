@@ -52,6 +52,9 @@ public:
 private:
     location::Coordinate center_;
     double zoom_ = kMinZoom;
+    // Kept with the centre and the zoom: every pin drawn needs them.
+    Point middle_{kWorldSize / 2, kWorldSize / 2};  // the centre in the world square
+    double scale_ = 2;                              // 2 to the power of the zoom
     double width_ = 0;
     double height_ = 0;
 };

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,32 @@ QString DegreesText(double value, double step, char positive, char negative) {
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 4);
     return QString::number(std::abs(value), 'f', decimals) + QChar(0x00B0) + QChar(value < 0 ? negative : positive);
 }
+
+// The standard pin drawn once, in its rectangle of PictureRect.
+const QImage& StandardPin(bool selected) {
+    static const auto draw = [](bool selected) {
+        QImage pin(static_cast<int>(2 * kPinHeadRadius + 2), static_cast<int>(kPinHeight),
+                   QImage::Format_ARGB32_Premultiplied);
+        pin.fill(Qt::transparent);
+        QPainter p(&pin);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF tip(pin.width() / 2.0, pin.height());
+        const QPointF head(tip.x(), kPinHeadRadius + 1);
+        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(head, tip);
+        p.setPen(QPen(QColor(120, 0, 0), 1));
+        p.setBrush(selected ? QColor(255, 80, 60) : QColor(220, 30, 30));
+        p.drawEllipse(head, kPinHeadRadius, kPinHeadRadius);
+        return pin;
+    };
+    static const QImage normal = draw(false);
+    static const QImage chosen = draw(true);
+    return selected ? chosen : normal;
+}
+
+// Pictures the map keeps converted; more than this many different ones
+// start the collection again.
+constexpr std::size_t kMaxSprites = 32;
 
 // The lines of whole steps of degrees that cross the map now: for each, where
 // it crosses (x of a meridian, y of a parallel) and its degrees.
@@ -123,20 +150,32 @@ void MapWidget::SetRegion(const MapRegion& region) {
 
 void MapWidget::AddAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
     for (const auto& annotation : annotations)
-        if (annotation) annotations_.push_back(annotation);
+        if (annotation) {
+            annotations_.push_back(annotation);
+            views_.push_back(nullptr);
+        }
     update();
 }
 
 void MapWidget::RemoveAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    std::unordered_set<const MapAnnotation*> gone;
     for (const auto& annotation : annotations) {
         if (!annotation) continue;
+        gone.insert(annotation.get());
         if (annotation == selected_) Deselect(annotation.get());
-        if (auto it = views_.find(annotation.get()); it != views_.end()) {
-            Retire(std::move(it->second));
-            views_.erase(it);
-        }
-        annotations_.erase(std::remove(annotations_.begin(), annotations_.end(), annotation), annotations_.end());
     }
+    // One pass over the rest, not one per removed annotation.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < annotations_.size(); ++i) {
+        if (gone.contains(annotations_[i].get())) {
+            Retire(std::move(views_[i]));
+            continue;
+        }
+        annotations_[kept] = std::move(annotations_[i]);
+        views_[kept++] = std::move(views_[i]);
+    }
+    annotations_.resize(kept);
+    views_.resize(kept);
     update();
 }
 
@@ -150,8 +189,14 @@ std::shared_ptr<MapAnnotationView> MapWidget::DequeueReusableAnnotationView(cons
 
 MapAnnotationView* MapWidget::ViewFor(const MapAnnotation* annotation) {
     SyncViews();
-    auto it = views_.find(annotation);
-    return it == views_.end() ? nullptr : it->second.get();
+    const auto* slot = ViewSlot(annotation);
+    return slot ? slot->get() : nullptr;
+}
+
+std::shared_ptr<MapAnnotationView>* MapWidget::ViewSlot(const MapAnnotation* annotation) {
+    for (std::size_t i = 0; i < annotations_.size(); ++i)
+        if (annotations_[i].get() == annotation) return &views_[i];
+    return nullptr;
 }
 
 bool MapWidget::Select(const std::shared_ptr<MapAnnotation>& annotation) {
@@ -178,9 +223,8 @@ void MapWidget::Deselect(const MapAnnotation* annotation) {
     const auto annotationKept = selected_;  // alive through the callback
     selected_.reset();
     CloseCallout();
-    auto it = views_.find(annotation);
-    if (it != views_.end()) {
-        const auto view = it->second;
+    if (auto* slot = ViewSlot(annotation); slot && *slot) {
+        const auto view = *slot;
         view->selected_ = false;
         if (auto delegate = Delegate()) {
             MapView self(this);
@@ -253,17 +297,27 @@ void MapWidget::Retire(std::shared_ptr<MapAnnotationView> view) {
     reusable_[view->ReuseIdentifier()].push_back(std::move(view));
 }
 
-void MapWidget::SyncViews() {
+void MapWidget::SyncViews(std::vector<Shown>* shown) {
     Projection();
-    for (const auto& annotation : annotations_) {
-        const bool on = OnScreen(ToQt(projection_.PointFor(annotation->Coordinate())));
-        auto it = views_.find(annotation.get());
-        if (on && it == views_.end()) {
-            views_.emplace(annotation.get(), AskView(annotation));
-        } else if (!on && it != views_.end() && annotation != selected_) {
-            Retire(std::move(it->second));
-            views_.erase(it);
+    const QRectF screen = rect();
+    // One projection of each annotation serves both the views and the drawing.
+    // By index: a delegate that adds annotations while it makes a view moves them.
+    for (std::size_t i = 0; i < annotations_.size(); ++i) {
+        MapAnnotation* annotation = annotations_[i].get();
+        const QPointF at = ToQt(projection_.PointFor(annotation->Coordinate()));
+        const bool on = OnScreen(at);
+        if (on && !views_[i]) {
+            const auto asked = annotations_[i];
+            auto view = AskView(asked);
+            if (i >= annotations_.size() || annotations_[i] != asked) return;  // the map changed meanwhile
+            views_[i] = std::move(view);
+        } else if (!on && views_[i] && annotation != selected_.get()) {
+            Retire(std::move(views_[i]));
+            continue;
         }
+        if (!shown || !views_[i]) continue;
+        const QRectF picture = PictureRectAt(at, views_[i].get());
+        if (picture.intersects(screen)) shown->push_back({annotation, views_[i].get(), picture});
     }
     if (showsUserLocation_ && userLocation_->Known() && !askedUserView_) {
         askedUserView_ = true;
@@ -273,7 +327,10 @@ void MapWidget::SyncViews() {
 
 QRectF MapWidget::PictureRect(const MapAnnotation& annotation, const MapAnnotationView* view) const {
     Projection();
-    const QPointF at = ToQt(projection_.PointFor(annotation.Coordinate()));
+    return PictureRectAt(ToQt(projection_.PointFor(annotation.Coordinate())), view);
+}
+
+QRectF MapWidget::PictureRectAt(QPointF at, const MapAnnotationView* view) const {
     if (view && view->Image()) {
         const QSizeF size(view->Image()->Width(), view->Image()->Height());
         const QPointF center = at + ToQt(view->CenterOffset());
@@ -283,32 +340,26 @@ QRectF MapWidget::PictureRect(const MapAnnotation& annotation, const MapAnnotati
 }
 
 std::vector<MapWidget::Shown> MapWidget::Visible() {
-    SyncViews();
     std::vector<Shown> shown;
-    shown.reserve(views_.size());
-    const QRectF screen = rect();
-    Shown selected{nullptr, nullptr, {}};
-    for (const auto& annotation : annotations_) {
-        auto it = views_.find(annotation.get());
-        if (it == views_.end()) continue;
-        const QRectF picture = PictureRect(*annotation, it->second.get());
-        if (!picture.intersects(screen)) continue;
-        const Shown item{annotation.get(), it->second.get(), picture.center()};
-        if (annotation == selected_)
-            selected = item;
-        else
-            shown.push_back(item);
+    SyncViews(&shown);
+    std::optional<Shown> selected;
+    const auto chosen =
+        std::find_if(shown.begin(), shown.end(), [&](const Shown& item) { return item.annotation == selected_.get(); });
+    if (selected_ && chosen != shown.end()) {
+        selected = *chosen;
+        shown.erase(chosen);
     }
     // Lower pins in front, as things nearer the viewer; the selected one on top.
-    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.at.y() < b.at.y(); });
-    if (selected.annotation) shown.push_back(selected);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.picture.center().y() < b.picture.center().y(); });
+    if (selected) shown.push_back(*selected);
     return shown;
 }
 
 std::optional<MapWidget::Shown> MapWidget::HitTest(QPointF at) {
     const auto shown = Visible();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (PictureRect(*it->annotation, it->view).adjusted(-2, -2, 2, 2).contains(at)) return *it;
+        if (it->picture.adjusted(-2, -2, 2, 2).contains(at)) return *it;
     return std::nullopt;
 }
 
@@ -332,15 +383,15 @@ void MapWidget::ViewChanged() {
 
 void MapWidget::OpenCallout() {
     if (!callout_ || !selected_) return;
-    auto it = views_.find(selected_.get());
-    if (it == views_.end()) return;
-    MapAnnotationView& view = *it->second;
+    auto* slot = ViewSlot(selected_.get());
+    if (!slot || !*slot) return;
+    MapAnnotationView& view = **slot;
     const std::string title = selected_->Title().value_or("");
     if (!view.CanShowCallout() ||
         (title.empty() && !view.LeftCalloutAccessory() && !view.RightCalloutAccessory()))
         return;
     QPointer<MapWidget> self(this);
-    std::weak_ptr<MapAnnotationView> weakView = it->second;
+    std::weak_ptr<MapAnnotationView> weakView = *slot;
     callout_->Fill(title, view.LeftCalloutAccessory(), view.RightCalloutAccessory(), view.DetailCalloutAccessoryView(),
                    [self, weakView](const std::shared_ptr<CalloutAccessory>& control) {
                        auto tapped = weakView.lock();
@@ -366,9 +417,9 @@ void MapWidget::CloseCallout() {
 
 void MapWidget::PlaceCallout() {
     if (!callout_ || callout_->isHidden() || !selected_) return;
-    auto it = views_.find(selected_.get());
-    if (it == views_.end()) return;
-    const QRectF picture = PictureRect(*selected_, it->second.get());
+    auto* slot = ViewSlot(selected_.get());
+    if (!slot || !*slot) return;
+    const QRectF picture = PictureRect(*selected_, slot->get());
     const QPoint tip(static_cast<int>(std::lround(picture.center().x())), static_cast<int>(std::lround(picture.top())));
     if (calloutTip_ && *calloutTip_ == tip) return;
     calloutTip_ = tip;
@@ -383,20 +434,15 @@ void MapWidget::paintEvent(QPaintEvent*) {
     DrawTiles(p);
     DrawGraticule(p);
 
+    // Every pin is a picture blitted at a whole point: thousands of them cost
+    // no more than a copy each.
     for (const Shown& item : Visible()) {
-        const QRectF picture = PictureRect(*item.annotation, item.view);
-        if (item.view && item.view->Image()) {
-            p.drawImage(picture, item.view->Image()->Native());
-            continue;
-        }
-        // The standard pin.
-        const QPointF tip(picture.center().x(), picture.bottom());
-        const QPointF head(tip.x(), picture.top() + kPinHeadRadius + 1);
-        p.setPen(QPen(QColor(90, 90, 90), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(head, tip);
-        p.setPen(QPen(QColor(120, 0, 0), 1));
-        p.setBrush(item.view && item.view->Selected() ? QColor(255, 80, 60) : QColor(220, 30, 30));
-        p.drawEllipse(head, kPinHeadRadius, kPinHeadRadius);
+        const QPoint at(static_cast<int>(std::lround(item.picture.left())),
+                        static_cast<int>(std::lround(item.picture.top())));
+        if (item.view && item.view->Image())
+            p.drawImage(at, Sprite(item.view->Image()));
+        else
+            p.drawImage(at, StandardPin(item.view && item.view->Selected()));
     }
     DrawUserLocation(p);
     DrawScale(p);
@@ -406,6 +452,13 @@ void MapWidget::paintEvent(QPaintEvent*) {
         QTimer::singleShot(0, this, [self = QPointer<MapWidget>(this)] {
             if (self) self->PlaceCallout();
         });
+}
+
+const QImage& MapWidget::Sprite(const graphics::ImagePtr& image) {
+    for (const auto& [picture, sprite] : sprites_)
+        if (picture == image) return sprite;
+    if (sprites_.size() >= kMaxSprites) sprites_.clear();
+    return sprites_.emplace_back(image, image->Native().convertToFormat(QImage::Format_ARGB32_Premultiplied)).second;
 }
 
 void MapWidget::DrawGround(QPainter& p) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/graphics/Image.h"
 #include "platform/ui/MapProjection.h"
 #include "platform/ui/MapRegion.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::location {
@@ -108,11 +109,15 @@ private:
     struct Shown {
         MapAnnotation* annotation;
         MapAnnotationView* view;  // null: the standard pin
-        QPointF at;
+        QRectF picture;
     };
 
-    // Makes views for the annotations on screen, hands back those that left.
-    void SyncViews();
+    // Makes views for the annotations on screen, hands back those that left;
+    // with `shown`, also adds what is drawn, in annotation order.
+    void SyncViews(std::vector<Shown>* shown = nullptr);
+    QRectF PictureRectAt(QPointF at, const MapAnnotationView* view) const;
+    // The view slot of an annotation on the map, or null.
+    std::shared_ptr<MapAnnotationView>* ViewSlot(const MapAnnotation* annotation);
     std::shared_ptr<MapAnnotationView> AskView(const std::shared_ptr<MapAnnotation>& annotation);
     void Retire(std::shared_ptr<MapAnnotationView> view);
     bool OnScreen(QPointF at) const;
@@ -127,6 +132,9 @@ private:
     void StartLocating();
     void StopLocating();
 
+    // The picture as the painter blends it fastest, converted once per picture.
+    const QImage& Sprite(const graphics::ImagePtr& image);
+
     void DrawGround(QPainter& p) const;
     // A tile server's tiles over the ground, when Info.json names one.
     void DrawTiles(QPainter& p);
@@ -139,7 +147,9 @@ private:
     std::weak_ptr<MapViewDelegate> delegate_;
 
     std::vector<std::shared_ptr<MapAnnotation>> annotations_;
-    std::unordered_map<const MapAnnotation*, std::shared_ptr<MapAnnotationView>> views_;
+    // The view of each annotation, by its index; null while it is off screen.
+    // Beside the annotations rather than looked up: every frame visits all.
+    std::vector<std::shared_ptr<MapAnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<MapAnnotationView>>> reusable_;
     std::shared_ptr<MapAnnotation> selected_;
 
@@ -157,6 +167,8 @@ private:
     bool dragging_ = false;
     QPoint pressAt_;
     QPoint lastAt_;
+
+    std::vector<std::pair<graphics::ImagePtr, QImage>> sprites_;
 
     std::unique_ptr<MapTileSource> tiles_;
     bool tilesLooked_ = false;  // the tile address is read at the first draw

@@ -9,9 +9,10 @@ namespace platform::ui {
 
 namespace {
 
-constexpr QColor kSelectedColor(217, 217, 217);
 constexpr QColor kSeparatorColor(200, 199, 204);
 constexpr int kSeparatorInset = 15;
+
+constexpr graphics::Color kSelected{217, 217, 217, 255};
 
 void Fill(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -61,7 +62,12 @@ void TableViewCell::SetSelected(bool selected) {
 }
 
 void TableViewCell::Paint() {
-    if (row_) Fill(row_, selected_ ? kSelectedColor : graphics::ToQColor(background_));
+    // A new palette reaches every widget of the row: only when it changes,
+    // not each time a scrolled row is handed out or back.
+    const graphics::Color color = selected_ ? kSelected : background_;
+    if (!row_ || color == painted_) return;
+    painted_ = color;
+    Fill(row_, graphics::ToQColor(color));
 }
 
 }  // namespace platform::ui

@@ -65,6 +65,7 @@ private:
     bool separatorHidden_ = false;
     bool tableSeparators_ = true;
     graphics::Color background_{0, 0, 0, 0};
+    graphics::Color painted_{0, 0, 0, 0};  // what the row's background shows now
 };
 
 }  // namespace platform::ui
