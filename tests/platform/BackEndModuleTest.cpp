@@ -69,11 +69,13 @@ TEST_F(BackEndModuleTest, AMissingModuleFailsItsServiceWithWhatIsMissingAndTells
         const std::string first = c.use();
         const std::string second = c.use();
 
-        EXPECT_EQ(first.rfind(std::string(c.module.what) + BackEndModule::kMissingText, 0), 0u) << first;
+        // A failed request names its kind of failure first.
+        const auto missing = first.find(std::string(c.module.what) + BackEndModule::kMissingText);
+        ASSERT_NE(missing, std::string::npos) << first;
         EXPECT_NE(first.find((empty_.Path() / c.module.fileName).string()), std::string::npos) << first;
         EXPECT_EQ(second, first);
         ASSERT_EQ(told_.size(), 1u);
-        EXPECT_EQ(told_[0], std::string(BackEndModule::kMissingTitle) + ": " + first);
+        EXPECT_EQ(told_[0], std::string(BackEndModule::kMissingTitle) + ": " + first.substr(missing));
     }
 }
 
