@@ -12,9 +12,9 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/views/TableView.h"
 #include "screens/RegisterScreens.h"
 #include "screens/birds/BirdsViewController.h"
 

@@ -3,10 +3,10 @@
 // 10 km the spotting map opens at (Oslo's fjord, the coast the app's
 // screenshots show).
 #include "platform/Files.h"
-#include "platform/ui/Coastlines.h"
-#include "platform/ui/MapBackground.h"
-#include "platform/ui/MapProjection.h"
-#include "platform/ui/MapRegion.h"
+#include "platform/ui/map/Coastlines.h"
+#include "platform/ui/map/MapBackground.h"
+#include "platform/ui/map/MapProjection.h"
+#include "platform/ui/map/MapRegion.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -8,8 +8,8 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/MapWidget.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/map/MapWidget.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/SpottingsViewController.h"
 

@@ -6,13 +6,13 @@
 // programs of a shared machine do not lengthen), and the memory the table
 // holds once every row has been on screen.
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/TableViewSource.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/views/TableView.h"
+#include "platform/ui/views/TableViewCell.h"
+#include "platform/ui/views/TableViewSource.h"
 #include "platform/ui/ViewController.h"
 
 #include "support/AnalyticsCapture.h"

@@ -3,7 +3,7 @@
 #include "core/support/UserNotices.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/OwnerGone.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/views/AlertView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"

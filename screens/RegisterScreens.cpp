@@ -1,6 +1,6 @@
 #include "screens/RegisterScreens.h"
 
-#include "platform/ui/ClassRegistry.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/birds/BirdsTableViewCell.h"
 #include "screens/birds/BirdsViewController.h"

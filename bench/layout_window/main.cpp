@@ -9,7 +9,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/graphics/Fonts.h"
-#include "platform/ui/LayoutLoader.h"
+#include "platform/ui/storyboard/LayoutLoader.h"
 
 #include <QApplication>
 #include <QWidget>

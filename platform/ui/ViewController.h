@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/dispatch/Task.h"
-#include "platform/ui/AlertButtons.h"
+#include "platform/ui/views/AlertButtons.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "platform/Log.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TouchRouter.h"
+#include "platform/ui/views/AlertView.h"
+#include "platform/ui/gestures/TouchRouter.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 

@@ -9,9 +9,9 @@
 #include "platform/analytics/Kit.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/Scene.h"
-#include "platform/ui/Segue.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Scene.h"
+#include "platform/ui/storyboard/Segue.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/birds/ShareViewController.h"
 
 #include <QAbstractButton>

@@ -2,13 +2,13 @@
 
 #include "core/catalogue/BirdCollection.h"
 #include "platform/audio/AudioPlayer.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/views/TextView.h"
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "screens/birds/BirdsTableViewSource.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/views/TableView.h"
 #include "screens/birds/BirdsTableViewCell.h"
 #include "screens/birds/BirdsViewController.h"
 

@@ -9,9 +9,9 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/AnimationCurve.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/views/AnimationCurve.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/views/ViewAnimation.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/birds/BirdsTableViewSource.h"
 

@@ -2,12 +2,12 @@
 
 #include "core/catalogue/BirdCollection.h"
 #include "platform/audio/AudioPlayer.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/IndexPath.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/TableView.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <array>

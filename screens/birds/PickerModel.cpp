@@ -1,7 +1,7 @@
 #include "screens/birds/PickerModel.h"
 
-#include "platform/ui/Label.h"
-#include "platform/ui/PickerView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/PickerView.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Color.h"
-#include "platform/ui/PickerViewModel.h"
+#include "platform/ui/views/PickerViewModel.h"
 #include "screens/birds/PickerChangedEventArgs.h"
 
 #include <atomic>

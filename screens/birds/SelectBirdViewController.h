@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/PickerView.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/PickerView.h"
 #include "platform/ui/ViewController.h"
 #include "screens/CallBackUIViewController.h"
 #include "screens/birds/PickerModel.h"

@@ -3,11 +3,11 @@
 #include "core/catalogue/BirdCollection.h"
 #include "platform/SocialSharing.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/View.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>

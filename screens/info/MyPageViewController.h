@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/PageViewController.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/PageViewController.h"
 
 #include <vector>
 

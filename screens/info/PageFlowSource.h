@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/PageViewController.h"
-#include "platform/ui/PageViewDataSource.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/StoryboardError.h"
+#include "platform/ui/views/PageViewController.h"
+#include "platform/ui/views/PageViewDataSource.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/storyboard/StoryboardError.h"
 
 #include <memory>
 #include <string>

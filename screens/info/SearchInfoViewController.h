@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/OutletBinding.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/storyboard/OutletBinding.h"
 #include "platform/ui/ViewController.h"
 
 #include <vector>

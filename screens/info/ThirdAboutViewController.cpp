@@ -1,6 +1,6 @@
 #include "screens/info/ThirdAboutViewController.h"
 
-#include "platform/ui/PageViewController.h"
+#include "platform/ui/views/PageViewController.h"
 
 namespace screens {
 

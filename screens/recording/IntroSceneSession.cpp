@@ -7,7 +7,7 @@
 #include "core/support/Logger.h"
 #include "platform/dispatch/OwnerGone.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/spottings/MySpottingViewController.h"
 
 #include <memory>

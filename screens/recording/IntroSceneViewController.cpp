@@ -10,10 +10,10 @@
 #include "platform/UrlOpener.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/Timer.h"
-#include "platform/ui/StoryboardError.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/storyboard/StoryboardError.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 #include <chrono>

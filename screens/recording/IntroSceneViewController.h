@@ -2,12 +2,12 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/graphics/Image.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/View.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/ViewController.h"
 #include "recognition/RecordingSession.h"                 // recording session
 #include "screens/recording/IntroSceneSessionHooks.h"     // recording session

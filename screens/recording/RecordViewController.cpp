@@ -9,8 +9,8 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/OwnerGone.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/views/ViewAnimation.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/MySpottingViewController.h"
 

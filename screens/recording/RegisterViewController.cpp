@@ -5,9 +5,9 @@
 #include "core/support/AppInfo.h"
 #include "core/support/FileHelper.h"
 #include "core/support/Logger.h"
-#include "platform/ui/ControlState.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/ControlState.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/View.h"
 #include "screens/recording/IntroSceneViewController.h"
 
 #include <charconv>

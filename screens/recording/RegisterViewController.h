@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/dispatch/Task.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/TextField.h"
 #include "platform/ui/ViewController.h"
 
 #include <cstdint>

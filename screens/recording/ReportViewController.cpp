@@ -7,8 +7,8 @@
 #include "platform/Platform.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/StoryboardError.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/storyboard/StoryboardError.h"
 #include "recognition/RecognitionState.h"
 #include "screens/birds/SelectBirdViewController.h"
 

@@ -2,10 +2,10 @@
 
 #include "platform/audio/AudioPlayer.h"
 #include "platform/dispatch/Task.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
 #include "screens/CallBackUIViewController.h"
 
 #include <cstdint>

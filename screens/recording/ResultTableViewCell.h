@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/ProgressView.h"
+#include "platform/ui/views/TableViewCell.h"
 
 #include <QPointer>
 

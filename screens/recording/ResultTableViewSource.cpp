@@ -2,7 +2,7 @@
 
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/graphics/Color.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/views/TableView.h"
 #include "screens/recording/ResultTableViewCell.h"
 #include "screens/recording/ResultViewController.h"
 

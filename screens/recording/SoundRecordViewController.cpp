@@ -11,7 +11,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "recognition/SoundRecorder.h"
 
 #include <nlohmann/json.hpp>

@@ -3,11 +3,11 @@
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioRecorderSettings.h"
 #include "platform/location/Location.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/Rect.h"
-#include "platform/ui/TextView.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/Rect.h"
+#include "platform/ui/views/TextView.h"
 #include "platform/ui/ViewController.h"
 
 #include <chrono>

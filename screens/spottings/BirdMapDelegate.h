@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
-#include "platform/ui/MapViewDelegate.h"
+#include "platform/ui/map/MapViewDelegate.h"
 
 #include <QPointer>
 

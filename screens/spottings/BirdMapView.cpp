@@ -2,7 +2,7 @@
 
 #include "platform/Device.h"
 #include "platform/Platform.h"
-#include "platform/ui/Nib.h"
+#include "platform/ui/storyboard/Nib.h"
 
 #include <QWidget>
 

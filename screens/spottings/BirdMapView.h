@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/Point.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/Point.h"
+#include "platform/ui/views/View.h"
 
 #include <QObject>
 #include <QPointer>

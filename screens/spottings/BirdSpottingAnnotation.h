@@ -2,7 +2,7 @@
 
 #include "core/catalogue/BirdCollection.h"
 #include "core/spottings/Spotting.h"
-#include "platform/ui/MapAnnotation.h"
+#include "platform/ui/map/MapAnnotation.h"
 
 #include <memory>
 #include <optional>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/catalogue/BirdCollection.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/TableViewCell.h"
 
 #include <QPointer>
 

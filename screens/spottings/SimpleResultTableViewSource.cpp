@@ -3,7 +3,7 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "core/support/CompositeFormat.h"
 #include "core/support/Logger.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/views/TableView.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SimpleResultTableViewCell.h"
 

@@ -4,7 +4,7 @@
 #include "core/catalogue/DisplayText.h"
 #include "core/spottings/SpottingManager.h"
 #include "core/support/Logger.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/views/TableView.h"
 #include "screens/spottings/SpottingTableViewCell.h"
 #include "screens/spottings/SpottingsViewController.h"
 

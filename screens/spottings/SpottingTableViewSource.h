@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/spottings/SpottingList.h"
-#include "platform/ui/TableViewSource.h"
+#include "platform/ui/views/TableViewSource.h"
 
 #include <QPointer>
 

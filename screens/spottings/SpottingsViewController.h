@@ -3,11 +3,11 @@
 #include "core/spottings/Spotting.h"
 #include "core/spottings/SpottingList.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/MapView.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/map/MapView.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/views/TableView.h"
 #include "platform/ui/ViewController.h"
 
 #include <memory>

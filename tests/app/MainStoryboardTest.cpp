@@ -1,7 +1,7 @@
 #include "platform/Files.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/StoryboardError.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/storyboard/StoryboardError.h"
 #include "screens/RegisterScreens.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "UiFixture.h"
 
 #include "platform/dispatch/Wait.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/views/AlertView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/Window.h"
 
 #include <QGraphicsView>

@@ -5,7 +5,7 @@
 #include "platform/dispatch/Timer.h"
 #include "platform/dispatch/VirtualScheduler.h"
 #include "platform/dispatch/Wait.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/views/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "platform/dispatch/MainThread.h"
-#include "platform/ui/ActionBinding.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ClassRegistry.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/OutletBinding.h"
-#include "platform/ui/Segue.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/View.h"
+#include "platform/ui/storyboard/ActionBinding.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/storyboard/ClassRegistry.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/storyboard/OutletBinding.h"
+#include "platform/ui/storyboard/Segue.h"
+#include "platform/ui/storyboard/Storyboard.h"
+#include "platform/ui/views/View.h"
 #include "platform/ui/ViewController.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/analytics/AnalyticsTracker.h"
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/Files.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenFixture.h"

@@ -4,7 +4,7 @@
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/views/ViewAnimation.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/birds/BirdsTableViewCell.h"
 #include "screens/birds/BirdsTableViewSource.h"

@@ -1,8 +1,8 @@
 #include "screens/birds/SelectBirdViewController.h"
 
 #include "core/catalogue/BirdDatabase.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/views/PickerView.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/CallBackUIViewController.h"
 #include "screens/recording/ResultViewController.h"
 

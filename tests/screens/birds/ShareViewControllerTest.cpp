@@ -3,7 +3,7 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "platform/Platform.h"
 #include "platform/ui/ComposeViewController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/MySpottingViewController.h"

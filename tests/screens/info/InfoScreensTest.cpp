@@ -8,9 +8,9 @@
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/recording/RegisterViewController.h"
 
-#include "platform/ui/PageIndicator.h"
-#include "platform/ui/PageViewDataSource.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/views/PageIndicator.h"
+#include "platform/ui/views/PageViewDataSource.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "platform/ui/Window.h"
 
 #include "support/ScreenFixture.h"

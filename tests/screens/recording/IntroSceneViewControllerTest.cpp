@@ -7,7 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "platform/ui/Window.h"
 
 #include "support/FakeUrlOpener.h"

@@ -3,7 +3,7 @@
 #include "screens/recording/RecordViewController.h"
 
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "support/FakeRecorderDevices.h"
 #include "support/ScreenFixture.h"

@@ -5,7 +5,7 @@
 #include "core/settings/UserSettings.h"
 #include "core/support/AppInfo.h"
 #include "screens/recording/IntroSceneViewController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 
 #include "support/ScreenHarness.h"
 

@@ -4,7 +4,7 @@
 #include "recognition/RecognitionState.h"
 #include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/ResultViewController.h"
-#include "platform/ui/PickerView.h"
+#include "platform/ui/views/PickerView.h"
 
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenHarness.h"

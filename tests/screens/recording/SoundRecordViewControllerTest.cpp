@@ -5,7 +5,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "recognition/SoundRecorder.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/recording/ResultViewController.h"

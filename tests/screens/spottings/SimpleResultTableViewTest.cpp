@@ -3,7 +3,7 @@
 
 #include "core/analytics/AnalyticsTracker.h"
 #include "platform/Files.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/views/TableView.h"
 #include "recognition/RecognitionState.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 

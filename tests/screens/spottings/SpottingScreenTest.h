@@ -11,7 +11,7 @@
 #include "core/web/NetworkStatusMonitor.h"
 #include "platform/Platform.h"
 #include "platform/net/Reachability.h"
-#include "platform/ui/Storyboard.h"
+#include "platform/ui/storyboard/Storyboard.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/MySpottingViewController.h"
 
