@@ -2,26 +2,11 @@
 
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/UserNotices.h"
 
 #include <dlfcn.h>
 
-#include <mutex>
-#include <set>
-
 namespace platform {
-
-namespace {
-
-std::mutex mutex;
-BackEndModule::MissingHandler missingHandler;
-std::set<std::string> toldMissing;
-
-}  // namespace
-
-void BackEndModule::SetMissingHandler(MissingHandler handler) {
-    std::lock_guard lock(mutex);
-    missingHandler = std::move(handler);
-}
 
 void* BackEndModule::Symbol(const Description& module, std::string& error) {
     const std::string path = (Files::ModulesFolder() / module.fileName).string();
@@ -31,12 +16,7 @@ void* BackEndModule::Symbol(const Description& module, std::string& error) {
     if (maker) return maker;
     error = std::string(module.what) + kMissingText + dlerror() + ").";
     LogLine(error);
-    MissingHandler tell;
-    {
-        std::lock_guard lock(mutex);
-        if (toldMissing.insert(path).second) tell = missingHandler;
-    }
-    if (tell) tell(kMissingTitle, error);
+    UserNotices::Instance().Post({kMissingTitle, error, path});
     return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -25,16 +24,11 @@ public:
 
     // The module's maker. Null when the module, or a library it needs, cannot be
     // loaded: then `error` says so in words for the user, the console has it,
-    // and the missing handler hears it the first time.
+    // and the user is told once (UserNotices).
     template <class Maker>
     static Maker* Load(const Description& module, std::string& error) {
         return reinterpret_cast<Maker*>(Symbol(module, error));
     }
-
-    // Who tells the user that a part is missing (the app's window); called on
-    // the thread that made the back end.
-    using MissingHandler = std::function<void(const std::string& title, const std::string& message)>;
-    static void SetMissingHandler(MissingHandler handler);
 
 private:
     static void* Symbol(const Description& module, std::string& error);

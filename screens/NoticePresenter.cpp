@@ -1,6 +1,6 @@
 #include "screens/NoticePresenter.h"
 
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/OwnerGone.h"
 #include "platform/ui/views/AlertView.h"
@@ -16,13 +16,13 @@ using platform::dispatch::MainThread;
 
 NoticePresenter::NoticePresenter(platform::ui::Window& window) : window_(window) {
     // Notices come from any thread; they are shown from the main thread.
-    core::UserNotices::Instance().SetListener([this, self = MainThread::Owner(this)] {
+    platform::UserNotices::Instance().SetListener([this, self = MainThread::Owner(this)] {
         MainThread::Post(self, [this] { ShowNext().Detach(); });
     });
     ShowLater();  // what came before the window
 }
 
-NoticePresenter::~NoticePresenter() { core::UserNotices::Instance().SetListener({}); }
+NoticePresenter::~NoticePresenter() { platform::UserNotices::Instance().SetListener({}); }
 
 void NoticePresenter::ShowLater() {
     MainThread::Post(MainThread::Owner(this), [this] { ShowNext().Detach(); });
@@ -31,7 +31,7 @@ void NoticePresenter::ShowLater() {
 platform::dispatch::Task<void> NoticePresenter::ShowNext() {
     auto* screen = window_.TopViewController();
     if (showing_ || !screen) co_return;
-    auto notice = core::UserNotices::Instance().TakeNext();
+    auto notice = platform::UserNotices::Instance().TakeNext();
     if (!notice) co_return;
     showing_ = true;
     const MainThread::Owner self(this);
@@ -41,7 +41,7 @@ platform::dispatch::Task<void> NoticePresenter::ShowNext() {
                                             {recognition::RecognitionState::kReportAcceptedText});
     } catch (const platform::dispatch::OwnerGone&) {
     }
-    if (answer == platform::ui::AlertView::kClosed) core::UserNotices::Instance().PutBack(std::move(*notice));
+    if (answer == platform::ui::AlertView::kClosed) platform::UserNotices::Instance().PutBack(std::move(*notice));
     if (!self) co_return;
     showing_ = false;
     ShowLater();

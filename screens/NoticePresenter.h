@@ -10,7 +10,7 @@ class Window;
 
 namespace screens {
 
-// Shows what the layers below have to tell the user (core::UserNotices) as
+// Shows what the layers below have to tell the user (platform::UserNotices) as
 // alerts over the screen on top of the window, one at a time. A notice whose
 // alert closed unanswered, its screen having gone, shows again over the next
 // one. Made after the window and gone before it; main thread only.

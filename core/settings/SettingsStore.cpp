@@ -1,7 +1,7 @@
 #include "core/settings/SettingsStore.h"
 
 #include "core/support/JsonText.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -228,10 +228,10 @@ void SettingsStore::MoveAsideLocked(const std::string& reason) {
     if (ec) {
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + ") and could not be moved aside: " +
                           ec.message());
-        UserNotices::Instance().Post({kUnreadableTitle, kNotMovedAsideText + ec.message()});
+        platform::UserNotices::Instance().Post({kUnreadableTitle, kNotMovedAsideText + ec.message()});
     } else {
         platform::LogLine("SettingsStore: the settings file is unreadable (" + reason + "); kept as " + aside.string());
-        UserNotices::Instance().Post({kUnreadableTitle, kMovedAsideText + aside.string()});
+        platform::UserNotices::Instance().Post({kUnreadableTitle, kMovedAsideText + aside.string()});
     }
 }
 
@@ -245,7 +245,7 @@ void SettingsStore::CopyAsideLocked(const std::string& reason) {
     else {
         platform::LogLine("SettingsStore: the settings file is read in part (" + reason + "); a copy is kept as " +
                           aside.string());
-        UserNotices::Instance().Post({kUnreadableTitle, kCopiedAsideText + aside.string()});
+        platform::UserNotices::Instance().Post({kUnreadableTitle, kCopiedAsideText + aside.string()});
     }
 }
 

@@ -23,7 +23,7 @@ public:
     // -3, ...) so the next change does not overwrite what it held; a file
     // read in part (items that are no setting left out) is copied there.
     static constexpr const char* kUnreadableSuffix = ".unreadable";
-    // What the user is told (core::UserNotices), followed by the kept file's path
+    // What the user is told (platform::UserNotices), followed by the kept file's path
     // or why it could not be kept.
     static constexpr const char* kUnreadableTitle = "Settings could not be read";
     static constexpr const char* kMovedAsideText =

@@ -2,7 +2,7 @@
 
 #include "core/storage/SQLiteError.h"
 #include "core/storage/SQLiteTransaction.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 
@@ -161,7 +161,7 @@ void SpottingDatabase::KeepAside(const char* why) {
     }
     fs::rename(path_, aside);  // throws, and then nothing is opened over the file
     platform::LogLine(why + aside.string());
-    UserNotices::Instance().Post({kDamagedTitle, kKeptAsideMessage + aside.string()});
+    platform::UserNotices::Instance().Post({kDamagedTitle, kKeptAsideMessage + aside.string()});
 }
 
 std::string SpottingDatabase::Reason(const std::exception& error) const {
@@ -242,7 +242,7 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
         return list;
     } catch (const std::exception& e) {
         platform::LogLine(kLoadFailedText + std::string(e.what()));
-        UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage + std::string(e.what())});
+        platform::UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage + std::string(e.what())});
         return std::make_shared<SpottingList>();
     }
 }
@@ -253,7 +253,7 @@ void SpottingDatabase::TellUnreadableRows(std::size_t spottings, std::size_t par
     if (parts > 0) message += (message.empty() ? "" : " ") + std::to_string(parts) + kUnreadablePartsText;
     message += std::string(" ") + kUnreadableKeptText + path_.string();
     platform::LogLine(kUnreadableRowsLog + message);
-    UserNotices::Instance().Post({kUnreadableTitle, message});
+    platform::UserNotices::Instance().Post({kUnreadableTitle, message});
 }
 
 std::shared_ptr<RecognitionResult> SpottingDatabase::GetResult(int32_t spottingId) {

@@ -41,7 +41,7 @@ public:
     static constexpr const char* kNotOpenReason = "The spottings file could not be opened.";
     static constexpr const char* kOtherReason = "The spottings file could not be written: ";
     static constexpr const char* kUnreadableRowsLog = "Spotting database: rows left out: ";
-    // What the user is told (core::UserNotices).
+    // What the user is told (platform::UserNotices).
     static constexpr const char* kUnreadableTitle = "Some spottings could not be read";
     static constexpr const char* kDamagedTitle = "The spottings could not be read";
     // Followed by the kept file's path.

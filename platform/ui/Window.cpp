@@ -1,6 +1,5 @@
 #include "platform/ui/Window.h"
 
-#include "platform/BackEndModule.h"
 #include "platform/Log.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
@@ -32,16 +31,6 @@ constexpr const char* kWindowProperty = "ui.window";
 constexpr double kInitialHeightShare = 0.85;
 
 Window* current = nullptr;
-
-constexpr const char* kMissingButtonText = "OK";
-
-// A back end that could not be loaded is told on the screen shown then.
-void TellMissing(const std::string& title, const std::string& message) {
-    dispatch::MainThread::Post([title, message] {
-        if (ViewController* top = current ? current->TopViewController() : nullptr)
-            dispatch::FireAndForget(top->ShowAlert(title, message, {kMissingButtonText}));
-    });
-}
 
 // The desktop window: scales the canvas to fit and reports its first paint.
 class ScaledView : public QGraphicsView {
@@ -279,7 +268,6 @@ void Window::Show() {
     if (shown_) return;
     shown_ = true;
     current = this;
-    BackEndModule::SetMissingHandler(TellMissing);
     if (ViewController* top = TopViewController()) {
         top->BeginAppearance(true, false);
         top->EndAppearance(false);

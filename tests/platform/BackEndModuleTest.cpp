@@ -1,6 +1,7 @@
 #include "platform/BackEndModule.h"
 
 #include "platform/LaunchOptions.h"
+#include "platform/UserNotices.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/dispatch/Wait.h"
 #include "platform/net/HttpClient.h"
@@ -25,17 +26,23 @@ protected:
         auto options = saved_;
         options.modules = empty_.Path().string();
         platform::LaunchOptions::SetCurrent(options);
-        BackEndModule::SetMissingHandler(
-            [this](const std::string& title, const std::string& message) { told_.push_back(title + ": " + message); });
+        platform::UserNotices::ResetForTest();
     }
     void TearDown() override {
-        BackEndModule::SetMissingHandler({});
+        platform::UserNotices::ResetForTest();
         platform::LaunchOptions::SetCurrent(saved_);
+    }
+
+    // What the user has been told so far, as "title: message".
+    static std::vector<std::string> Told() {
+        std::vector<std::string> told;
+        while (auto notice = platform::UserNotices::Instance().TakeNext())
+            told.push_back(notice->title + ": " + notice->message);
+        return told;
     }
 
     const platform::LaunchOptions saved_ = platform::LaunchOptions::Current();
     TempDocumentsFolder empty_;
-    std::vector<std::string> told_;
 };
 
 TEST_F(BackEndModuleTest, AMissingModuleFailsItsServiceWithWhatIsMissingAndTellsTheUserOnce) {
@@ -65,7 +72,6 @@ TEST_F(BackEndModuleTest, AMissingModuleFailsItsServiceWithWhatIsMissingAndTells
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.module.what);
-        told_.clear();
         const std::string first = c.use();
         const std::string second = c.use();
 
@@ -74,8 +80,9 @@ TEST_F(BackEndModuleTest, AMissingModuleFailsItsServiceWithWhatIsMissingAndTells
         ASSERT_NE(missing, std::string::npos) << first;
         EXPECT_NE(first.find((empty_.Path() / c.module.fileName).string()), std::string::npos) << first;
         EXPECT_EQ(second, first);
-        ASSERT_EQ(told_.size(), 1u);
-        EXPECT_EQ(told_[0], std::string(BackEndModule::kMissingTitle) + ": " + first.substr(missing));
+        const auto told = Told();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], std::string(BackEndModule::kMissingTitle) + ": " + first.substr(missing));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/settings/UserSettings.h"
 #include "core/spottings/SpottingDatabase.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/SpottingsViewController.h"
 
@@ -70,14 +70,14 @@ TEST_F(NoticePresenterTest, ANoticeWhoseScreenWentUnansweredShowsAgainOverTheNex
     intro->PresentViewController(cover, false);
     ASSERT_TRUE(WaitUntil([&] { return TopScreen() == cover.get(); }));
 
-    core::UserNotices::Instance().Post({"Title", "Message"});
+    platform::UserNotices::Instance().Post({"Title", "Message"});
     ASSERT_TRUE(WaitForAlert());
     cover->DismissViewController(false);
     ASSERT_TRUE(WaitUntil([&] { return TopScreen() == intro; }));
 
     ASSERT_TRUE(WaitForAlert());
     EXPECT_EQ(PressAlertButton(0).texts, (Texts{"Title", "Message"}));
-    core::UserNotices::Instance().Post({"Title", "Message"});  // told once
+    platform::UserNotices::Instance().Post({"Title", "Message"});  // told once
     Advance(std::chrono::seconds(1));
     EXPECT_FALSE(ShownAlert());
 }

@@ -9,7 +9,7 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/AppStatics.h"
 #include "core/support/StringHolder.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "core/web/NetworkStatusMonitor.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
@@ -79,7 +79,7 @@ void ResetSingletons() {
     core::StringHolder::ResetForTest();
     core::UserSettings::ResetForTest();
     core::SettingsStore::ResetForTest();
-    core::UserNotices::ResetForTest();
+    platform::UserNotices::ResetForTest();
     screens::SoundRecordViewController::ResetClassWideForTest();
 }
 

@@ -1,5 +1,5 @@
 #include "core/settings/SettingsStore.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 
 #include "support/TempDocumentsFolder.h"
 
@@ -20,11 +20,11 @@ class SettingsStoreTest : public testing::Test {
 protected:
     void SetUp() override {
         SettingsStore::ResetForTest();
-        core::UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
     }
     void TearDown() override {
         SettingsStore::ResetForTest();
-        core::UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
     }
 
     fs::path File() const { return folder.Path() / SettingsStore::kFileName; }
@@ -118,12 +118,12 @@ TEST_F(SettingsStoreTest, UnreadableFilesGiveAnEmptyStoreAndAreKeptAside) {
     };
     for (const auto& c : cases) {
         fs::remove(Aside());
-        core::UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
         Write(File(), c.content);
         auto& store = Reopen();
         EXPECT_TRUE(store.Entries().empty()) << c.content;
         // The user hears of a file set aside, and where it is kept.
-        const auto notice = core::UserNotices::Instance().TakeNext();
+        const auto notice = platform::UserNotices::Instance().TakeNext();
         EXPECT_EQ(notice.has_value(), c.keptAside) << c.content;
         if (notice) {
             EXPECT_EQ(notice->title, SettingsStore::kUnreadableTitle);
@@ -168,7 +168,7 @@ TEST_F(SettingsStoreTest, ItemsThatAreNoSettingAreLeftOutAndTheFileCopiedAside) 
               (std::vector<SettingEntry>{{"UniqueId", "id-1", std::nullopt}, {"UserName", "Ann", std::nullopt}}));
     EXPECT_EQ(Read(Aside()), content);
     EXPECT_EQ(Read(File()), content);  // until the next change
-    const auto notice = core::UserNotices::Instance().TakeNext();
+    const auto notice = platform::UserNotices::Instance().TakeNext();
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->message, SettingsStore::kCopiedAsideText + Aside().string());
 }

@@ -3,7 +3,7 @@
 #include "core/results/RecognitionMatch.h"
 #include "core/results/RecognitionResult.h"
 #include "core/storage/SQLiteConnection.h"
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 #include "support/TempDocumentsFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +47,17 @@ class SpottingDatabaseTest : public ::testing::Test {
 protected:
     SpottingDatabaseTest() {
         SpottingDatabase::ResetForTest();
-        UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
     }
     ~SpottingDatabaseTest() override {
         SpottingDatabase::ResetForTest();
-        UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
     }
 
     // What the user has been told, oldest first.
-    static std::vector<UserNotices::Notice> Notices() {
-        std::vector<UserNotices::Notice> notices;
-        while (auto notice = UserNotices::Instance().TakeNext()) notices.push_back(std::move(*notice));
+    static std::vector<platform::UserNotices::Notice> Notices() {
+        std::vector<platform::UserNotices::Notice> notices;
+        while (auto notice = platform::UserNotices::Instance().TakeNext()) notices.push_back(std::move(*notice));
         return notices;
     }
 
@@ -297,7 +297,7 @@ TEST_F(SpottingDatabaseTest, RowsThatCannotBeReadAreLeftOutKeptAsTheyAreAndToldO
     };
     for (const auto& c : cases) {
         SpottingDatabase::ResetForTest();
-        UserNotices::ResetForTest();
+        platform::UserNotices::ResetForTest();
         fs::remove(File());
         for (const char* description : {"one", "two", "three"})
             SpottingDatabase::Instance().Save(*SpottingOf(description, ResultOf({"robin", "wren"})));

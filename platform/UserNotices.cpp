@@ -1,9 +1,9 @@
-#include "core/support/UserNotices.h"
+#include "platform/UserNotices.h"
 
 #include <memory>
 #include <utility>
 
-namespace core {
+namespace platform {
 
 namespace {
 
@@ -27,7 +27,7 @@ void UserNotices::Post(Notice notice) {
     std::function<void()> listener;
     {
         std::lock_guard lock(mutex_);
-        if (!posted_.insert(notice.title).second) return;
+        if (!posted_.insert(notice.once.empty() ? notice.title : notice.once).second) return;
         pending_.push_back(std::move(notice));
         listener = listener_;
     }
@@ -52,4 +52,4 @@ void UserNotices::SetListener(std::function<void()> listener) {
     listener_ = std::move(listener);
 }
 
-}  // namespace core
+}  // namespace platform

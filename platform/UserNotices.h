@@ -7,24 +7,27 @@
 #include <set>
 #include <string>
 
-namespace core {
+namespace platform {
 
 // What the user must hear of that no screen asked about: a file found damaged
-// and set aside, stored spottings that could not be read. The layers below the
-// screens post notices here; the screens show them. Safe from any thread.
+// and set aside, stored records that could not be read, a back-end module that
+// could not be loaded. The layers below the screens post notices here; the
+// screens show them. Safe from any thread.
 class UserNotices {
 public:
     struct Notice {
         std::string title;
         std::string message;
+        // What makes two notices the same; the title when empty.
+        std::string once = {};
     };
 
     static UserNotices& Instance();
     // Test only: forgets every notice and the listener.
     static void ResetForTest();
 
-    // Queues the notice, unless one with the same title was posted before in
-    // this process: the user is told once. Then calls the listener.
+    // Queues the notice, unless one the same (by `once`, or else by title) was
+    // posted before in this process: the user is told once. Then calls the listener.
     void Post(Notice notice);
     // The oldest pending notice, which is then no longer pending; none when
     // there is none.
@@ -41,4 +44,4 @@ private:
     std::function<void()> listener_;
 };
 
-}  // namespace core
+}  // namespace platform
