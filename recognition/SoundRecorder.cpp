@@ -40,11 +40,6 @@ std::string LocalTimeText() {
     return std::string(text, length) + fraction;
 }
 
-void RemoveFile(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::remove(path, ec) && ec) platform::LogLine(SoundRecorder::kCannotDeleteText + path.string() + ": " + ec.message());
-}
-
 bool NameContains(const fs::path& path, const std::string& key) {
     return path.filename().string().find(key) != std::string::npos;
 }
@@ -88,7 +83,7 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
         if (!recorder_->Prepare()) {
             const std::string cause = recorder_->ErrorText();
             recorder_.reset();
-            RemoveFile(path);  // an empty file the platform may have made
+            core::FileHelper::Delete(path);  // an empty file the platform may have made
             return Fail(Failure::Recorder, kCannotPrepareText + path, cause);
         }
         recorder_->SetFinishedHandler(
@@ -134,7 +129,7 @@ void SoundRecorder::OnFinishedRecording(platform::audio::AudioRecorder& recorder
     platform::LogLine(kFinishedText + std::to_string(slot_) + kFinishedFlagText + (successfully ? "True" : "False"));
     if (successfully) return;
     unfinished_ = true;
-    RemoveFile(recorder.Path());
+    core::FileHelper::Delete(recorder.Path());
 }
 
 void SoundRecorder::PlayRecording() {
@@ -193,7 +188,7 @@ void SoundRecorder::DeleteRecordingsOf() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file() && NameContains(entry.path(), key)) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) RemoveFile(path);
+    for (const auto& path : doomed) core::FileHelper::Delete(path);
 }
 
 void SoundRecorder::DeleteAllRecordings() {
@@ -203,7 +198,7 @@ void SoundRecorder::DeleteAllRecordings() {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.is_regular_file()) doomed.push_back(entry.path());
     }
-    for (const auto& path : doomed) RemoveFile(path);
+    for (const auto& path : doomed) core::FileHelper::Delete(path);
 }
 
 void SoundRecorder::DeleteSlotRecordingsExcept(const std::vector<fs::path>& kept) {
@@ -218,7 +213,7 @@ void SoundRecorder::DeleteSlotRecordingsExcept(const std::vector<fs::path>& kept
             name.ends_with(kFileExtension) && std::find(keep.begin(), keep.end(), path) == keep.end())
             doomed.push_back(path);
     }
-    for (const auto& path : doomed) RemoveFile(path);
+    for (const auto& path : doomed) core::FileHelper::Delete(path);
 }
 
 void SoundRecorder::ListRecordings() {

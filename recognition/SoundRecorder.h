@@ -42,7 +42,6 @@ public:
     static constexpr const char* kFinishedFlagText = ", successfully: ";
     static constexpr const char* kNothingToPlayText = "SoundRecorder: no recording to play";
     static constexpr const char* kCannotPlayText = "SoundRecorder: cannot play ";
-    static constexpr const char* kCannotDeleteText = "SoundRecorder: cannot delete ";
     static constexpr const char* kUnfinishedText = "the recording did not finish";
 
     using TimePoint = platform::dispatch::Scheduler::TimePoint;
