@@ -225,7 +225,8 @@ TEST_F(PageFlowTest, ADragTheWindowLosesSpringsBackAndTheNextOneTurns) {
     mouse.Move({120, 200});
     EXPECT_NEAR(PageView(0)->x(), -80, 1) << "the page follows the finger";
     mouse.Hover({120, 200});  // the release happened where the window did not see it
-    Settle();
+    // The spring back is animated: on a loaded machine it may outlast a fixed wait.
+    MainThread::RunUntil([&] { return !PageView(1)->isVisibleTo(pages_); }, std::chrono::seconds(5));
     EXPECT_EQ(Current(), 0);
     EXPECT_EQ(PageView(0)->geometry(), pages_->rect());
     EXPECT_FALSE(PageView(1)->isVisibleTo(pages_));
