@@ -147,23 +147,18 @@ std::string ReportViewController::GetSelectedBirdNames() const {
     return names;
 }
 
-void ReportViewController::sendReportButtonAction(QObject*) { platform::dispatch::FireAndForget(ShowThanks()); }
-
-platform::dispatch::Task<void> ReportViewController::ShowThanks() {
-    const int pressed = co_await ShowAlert(kAlertTitle, kAlertMessage, {kAlertButton});
-    // -1: the screen went away before the user answered.
-    if (pressed >= 0) core::AnalyticsTracker::TrackFixedEvent2();
-}
+void ReportViewController::sendReportButtonAction(QObject*) { SendReport(); }
 
 void ReportViewController::SendReport() {
-    core::Logger::Log(kReportLog + GetSelectedBirdNames());
     std::string names = GetSelectedBirdNames();
-    sendReportButton->SetTitle(kSendingTitle);
+    core::Logger::Log(kReportLog + names);
     if (PlayCount == 0) {
         // The user has not listened to the recording yet: that comes first.
         playButtonAction(nullptr);
         return;
     }
+    sendReportButton->SetTitle(kSendingTitle);
+    sendReportButton->SetEnabled(false);  // one report per answer
     platform::dispatch::FireAndForget(Send(std::move(names)));
 }
 
@@ -176,7 +171,6 @@ platform::dispatch::Task<void> ReportViewController::Send(std::string names) {
     } catch (const std::exception& error) {
         core::Logger::Log(std::string(kReportFailedLog) + error.what());
     }
-    // Closes whatever the answer; nothing is left to do once the screen is gone.
     co_await MainThread::Resume(owner);
     core::Logger::Log(std::string(kReportAnswerLog) + (accepted ? "True" : "False"));
     core::AnalyticsTracker::TrackEventWithFlag(ChosenBirdSelected);
@@ -184,7 +178,12 @@ platform::dispatch::Task<void> ReportViewController::Send(std::string names) {
         Player->Stop();
         currentPlayingButton->SetEnabled(true);
     }
-    sendReportButton->SetTitle(kAlertButton);
+    // Closes whatever the answer, once the user has read it; a report that
+    // was not taken can be sent again from the result screen.
+    const int pressed = co_await ShowAlert(accepted ? kAlertTitle : kNotSentTitle,
+                                           accepted ? kAlertMessage : kNotSentMessage, {kAlertButton});
+    if (pressed < 0) co_return;  // the screen left the window meanwhile
+    if (accepted) core::AnalyticsTracker::TrackFixedEvent2();
     DismissViewController(true);
 }
 

@@ -28,6 +28,9 @@ public:
     static constexpr const char* kAlertMessage =
         "Your answer helps the recognition service tell birds apart better.";
     static constexpr const char* kAlertButton = "OK";
+    static constexpr const char* kNotSentTitle = "Report not sent";
+    static constexpr const char* kNotSentMessage =
+        "The recognition service did not take the report. You can send it again from the result.";
     // The send button's title while a report goes out.
     static constexpr const char* kSendingTitle = "Sending…";
     // Follows each name of the names text.
@@ -65,7 +68,7 @@ public:
     // The selected names, each followed by kNamesSeparator.
     std::string GetSelectedBirdNames() const;
     // Plays the own recording when it was never played; otherwise sends the
-    // report and closes the screen once the service has answered, or failed.
+    // report, tells the user whether the service took it, and closes.
     void SendReport();
     void OnFinishedPlaying();
 
@@ -94,7 +97,6 @@ public:
 
 private:
     std::vector<platform::ui::Button*> SelectButtons() const;
-    platform::dispatch::Task<void> ShowThanks();
     platform::dispatch::Task<void> Send(std::string names);
 };
 

@@ -113,46 +113,25 @@ TEST_F(ReportScreenTest, PlayCountStartsFromTheResultScreensAndCountsOn) {
     EXPECT_EQ(again->PlayCount, 3);
 }
 
-TEST_F(ReportScreenTest, TheSendButtonThanksThenSendsTheEventAndTheScreenStays) {
-    auto* report = OpenReport();
-    ASSERT_NE(report, nullptr);
-    Tap(*report->selectBird2Button);
-    ASSERT_TRUE(report->sendReportButton->Enabled());
-
-    Tap(*report->sendReportButton);
-    ASSERT_TRUE(WaitForAlert());
-    EXPECT_EQ(ShownAlert(), (Alert{{ReportViewController::kAlertTitle, ReportViewController::kAlertMessage},
-                                   {ReportViewController::kAlertButton}}));
-    auto labels = [&] {
-        std::vector<std::string> sent;
-        for (const auto& hit : analytics.Hits())
-            if (hit["type"] == "event") sent.push_back(hit["label"].get<std::string>());
-        return sent;
-    };
-    EXPECT_TRUE(labels().empty());
-    PressAlertButton(0);
-    EXPECT_EQ(labels(), (std::vector<std::string>{core::AnalyticsTracker::kReportSentLabel}));
-    EXPECT_EQ(TopScreen(), report);
-    EXPECT_EQ(Selection(*report), (std::vector<bool>{false, true, false, false, false}));
-    EXPECT_EQ(service.RequestCount(), 0u);
-}
-
-TEST_F(ReportScreenTest, SendReportPlaysTheRecordingFirstWhenItWasNeverPlayed) {
+TEST_F(ReportScreenTest, TheSendButtonPlaysTheRecordingFirstWhenItWasNeverPlayed) {
     auto* report = OpenReport();
     ASSERT_NE(report, nullptr);
     Tap(*report->selectBird1Button);
-    report->SendReport();
+    const auto title = report->sendReportButton->Title();
+    Tap(*report->sendReportButton);
     RunPending();
     ASSERT_NE(players_->Playing(), nullptr);
     EXPECT_EQ(report->PlayCount, 1);
-    EXPECT_EQ(report->sendReportButton->Title(), ReportViewController::kSendingTitle);
+    EXPECT_EQ(report->sendReportButton->Title(), title);
+    EXPECT_TRUE(report->sendReportButton->Enabled());
     EXPECT_EQ(TopScreen(), report);
     EXPECT_EQ(service.RequestCount(), 0u);
 }
 
-// Whatever the service answers, the screen closes; only an accepted report
-// disables the result screen's report button.
-TEST_F(ReportScreenTest, SendReportSendsTheSelectionAndClosesWhateverTheAnswer) {
+// The report goes out, the user is told whether the service took it, and the
+// screen closes; only an accepted report thanks the user, sends the report
+// event and disables the result screen's report button.
+TEST_F(ReportScreenTest, TheSendButtonSendsTheSelectionAndTellsWhetherItWasTaken) {
     struct Case {
         const char* name;
         Answer answer;
@@ -163,6 +142,12 @@ TEST_F(ReportScreenTest, SendReportSendsTheSelectionAndClosesWhateverTheAnswer) 
         {"refused", Answer(200, "NO", "text/plain"), false},
         {"failed", Answer(500, "", "text/plain"), false},
     };
+    const auto reportEvents = [&] {
+        std::size_t sent = 0;
+        for (const auto& hit : analytics.Hits())
+            if (hit["type"] == "event" && hit["label"] == core::AnalyticsTracker::kReportSentLabel) ++sent;
+        return sent;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service.ClearRequests();
@@ -172,13 +157,25 @@ TEST_F(ReportScreenTest, SendReportSendsTheSelectionAndClosesWhateverTheAnswer) 
         ASSERT_NE(report, nullptr);
         Tap(*report->currentPlayingButton);
         Tap(*report->selectBird3Button);
-        report->SendReport();
-        ASSERT_EQ(WaitForTopScreen<ResultViewController>(), result_);
+        const auto eventsBefore = reportEvents();
+        Tap(*report->sendReportButton);
+        EXPECT_FALSE(report->sendReportButton->Enabled());
+        ASSERT_TRUE(WaitForAlert());
+        EXPECT_EQ(ShownAlert(), c.accepted ? (Alert{{ReportViewController::kAlertTitle, ReportViewController::kAlertMessage},
+                                                    {ReportViewController::kAlertButton}})
+                                           : (Alert{{ReportViewController::kNotSentTitle,
+                                                     ReportViewController::kNotSentMessage},
+                                                    {ReportViewController::kAlertButton}}));
         ASSERT_EQ(service.RequestCount(), 1u);
         const auto request = service.Requests().front();
         EXPECT_EQ(request.Param("names"), "Eurasian Blue Tit" + std::string(ReportViewController::kNamesSeparator));
         EXPECT_EQ(request.Param("plays"), "1");
         EXPECT_EQ(request.Param("chosen"), "False");
+        EXPECT_EQ(TopScreen(), report);
+
+        PressAlertButton(0);
+        ASSERT_EQ(WaitForTopScreen<ResultViewController>(), result_);
+        EXPECT_EQ(reportEvents() - eventsBefore, c.accepted ? 1u : 0u);
         EXPECT_EQ(RecognitionState::Instance().ReportSent(), c.accepted);
         EXPECT_EQ(result_->resultReportOKButton->Enabled(), !c.accepted);
     }
