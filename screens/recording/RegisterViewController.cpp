@@ -33,7 +33,8 @@ void RegisterViewController::ViewDidLoad() {
 void RegisterViewController::ViewWillAppear(bool animated) {
     ViewController::ViewWillAppear(animated);
     platform::ui::View(View()).SetBackgroundColor({0, 0, 0, 0});
-    labelUserKey->SetText(core::UserSettings::Instance().UserKey().value_or(""));
+    const auto key = core::UserSettings::Instance().UserKey();
+    labelUserKey->SetText(key && !key->empty() ? *key : kNoUserKeyText);
     labelVersion->SetText(kVersionPrefix + core::AppInfo::GetVersion());
 }
 

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kScreenName = "Profile";
     static constexpr const char* kDisclaimerScreenName = "Profile disclaimer";
     static constexpr const char* kVersionPrefix = "Version ";
+    // Shown in place of a user key the service has not given.
+    static constexpr const char* kNoUserKeyText = "None given yet";
     // btnGender's titles: not selected (gender 0) and selected (gender 1).
     static constexpr const char* kGenderTextA = "Male";
     static constexpr const char* kGenderTextB = "Female";

@@ -65,6 +65,7 @@ TEST_F(RegisterViewControllerTest, AnEmptyAddressIsAcceptedAndOkStoresTheProfile
     auto* profile = Open();
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->textFieldEmail->Text(), "");
+    EXPECT_EQ(profile->labelUserKey->Text(), RegisterViewController::kNoUserKeyText);
     EXPECT_TRUE(profile->imageViewStatus->Highlighted());
     EXPECT_TRUE(profile->okButton->Enabled());
 
