@@ -71,6 +71,7 @@ void ResultViewController::ViewDidLoad() {
             core::ImageTools::ResizeImage(FirstPicture(bird), kCandidatePictureWidth, kCandidatePictureHeight));
     }
 
+    labelCandidates->SetHidden(candidates.empty());  // no heading over an empty list
     resultTableView->SetSource(std::make_shared<ResultTableViewSource>(std::move(candidates), this));
 
     if (RecognitionState::Instance().ShouldShowTip()) {
@@ -292,6 +293,7 @@ void ResultViewController::ReleaseDesignerOutlets() {
     bestResultPrgBar.reset();
     clickPlayOwnTipButton.reset();
     labelBestPercentageHit.reset();
+    labelCandidates.reset();
     playRecordingButton.reset();
     resultReportOKButton.reset();
     resultTableView.reset();
@@ -311,6 +313,7 @@ std::vector<platform::ui::OutletBinding> ResultViewController::OutletTable() {
         Outlet("bestResultPrgBar", &Self::bestResultPrgBar),
         Outlet("clickPlayOwnTipButton", &Self::clickPlayOwnTipButton),
         Outlet("labelBestPercentageHit", &Self::labelBestPercentageHit),
+        Outlet("labelCandidates", &Self::labelCandidates),
         Outlet("playRecordingButton", &Self::playRecordingButton),
         Outlet("resultReportOKButton", &Self::resultReportOKButton),
         Outlet("resultTableView", &Self::resultTableView),

@@ -113,6 +113,7 @@ public:
     std::unique_ptr<platform::ui::ProgressView> bestResultPrgBar;
     std::unique_ptr<platform::ui::Button> clickPlayOwnTipButton;
     std::unique_ptr<platform::ui::Label> labelBestPercentageHit;
+    std::unique_ptr<platform::ui::Label> labelCandidates;
     std::unique_ptr<platform::ui::Button> playRecordingButton;
     std::unique_ptr<platform::ui::Button> resultReportOKButton;
     std::unique_ptr<platform::ui::TableView> resultTableView;

@@ -36,6 +36,7 @@
 
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
@@ -99,6 +100,12 @@ std::optional<std::string> MySpottingViewController::OwnRecording() const {
     return sessionRecording_;
 }
 
+bool MySpottingViewController::HasOwnRecording() const {
+    const auto path = OwnRecording();
+    std::error_code error;
+    return path && std::filesystem::is_regular_file(*path, error);
+}
+
 void MySpottingViewController::StopPlayer() {
     if (player_ && player_->IsPlaying()) player_->Stop();
     // The stopped song's finished event will not come: its row's button comes back now.
@@ -145,6 +152,7 @@ void MySpottingViewController::FillFromSpotting() {
         bird = catalogue.GetBird(spotting.BirdKey());
     }
 
+    const bool hasRecording = HasOwnRecording();
     if (bird) {
         spotting.SetBirdKey(bird->Key());
         labelBirdName->SetText(core::DisplayText::Of(bird->Name().value_or("")));
@@ -160,9 +168,21 @@ void MySpottingViewController::FillFromSpotting() {
         spotting.SetBirdKey(std::nullopt);
         labelBirdName->SetText("");
         imageBird->SetHidden(true);
-        const bool reachable = ServiceReachable();
-        ViewRecognize->SetHidden(!reachable);
-        ViewRecognizeOffline->SetHidden(reachable);
+        // Without a recording the service has nothing to hear, reachable or not.
+        const bool offline = hasRecording && !ServiceReachable();
+        ViewRecognize->SetHidden(offline);
+        ViewRecognizeOffline->SetHidden(!offline);
+    }
+    if (!hasRecording) {
+        // Nothing to play or to send: the offer asks for the bird instead,
+        // alone in the middle of its box.
+        labelRecognizeHint->SetText(kNothingToRecogniseText);
+        auto hint = labelRecognizeHint->Frame();
+        hint.Y = 0;
+        hint.Height = ViewRecognize->Bounds().Height;
+        labelRecognizeHint->SetFrame(hint);
+        btnRecognize->SetHidden(true);
+        btnPlayOwnSound->SetEnabled(false);
     }
 
     ViewResultDetails->SetHidden(true);
@@ -517,7 +537,10 @@ void MySpottingViewController::ReleaseDesignerOutlets() {
     imageCircleImage.reset();
     imagePencilEditOutlet.reset();
     labelBirdName.reset();
+    labelRecognizeHint.reset();
     labelRecognizeText.reset();
+    btnPlayOwnSound.reset();
+    btnRecognize.reset();
     labelTitle.reset();
     resultTableView.reset();
     textDescription.reset();
@@ -532,6 +555,8 @@ std::vector<platform::ui::OutletBinding> MySpottingViewController::OutletTable()
     using Self = MySpottingViewController;
     return {
         Outlet("btnEditDone", &Self::btnEditDone),
+        Outlet("btnPlayOwnSound", &Self::btnPlayOwnSound),
+        Outlet("btnRecognize", &Self::btnRecognize),
         Outlet("btnSelectedBird", &Self::btnSelectedBird),
         Outlet("btnShareOutlet", &Self::btnShareOutlet),
         Outlet("btnShowBirdDetail", &Self::btnShowBirdDetail),
@@ -539,6 +564,7 @@ std::vector<platform::ui::OutletBinding> MySpottingViewController::OutletTable()
         Outlet("imageCircleImage", &Self::imageCircleImage),
         Outlet("imagePencilEditOutlet", &Self::imagePencilEditOutlet),
         Outlet("labelBirdName", &Self::labelBirdName),
+        Outlet("labelRecognizeHint", &Self::labelRecognizeHint),
         Outlet("labelRecognizeText", &Self::labelRecognizeText),
         Outlet("labelTitle", &Self::labelTitle),
         Outlet("resultTableView", &Self::resultTableView),

@@ -59,6 +59,8 @@ public:
     static constexpr const char* kNoRecordingTitle = "No recording";
     static constexpr const char* kNoRecordingMessage =
         "This spotting has no recording of its own, so there is nothing to recognise. Choose its bird instead.";
+    // What a spotting without a recording shows in place of the offer to recognise it.
+    static constexpr const char* kNothingToRecogniseText = "No bird chosen yet. Choose the bird you saw.";
     // The name a recording kept for later recognition goes by.
     static constexpr const char* kKeptSpottingName = IntroSceneViewController::kKeptSpottingName;
 
@@ -170,6 +172,8 @@ public:
 
     // Outlets, wired by the storyboard when the view loads.
     std::unique_ptr<platform::ui::Button> btnEditDone;
+    std::unique_ptr<platform::ui::Button> btnPlayOwnSound;
+    std::unique_ptr<platform::ui::Button> btnRecognize;
     std::unique_ptr<platform::ui::Button> btnSelectedBird;
     std::unique_ptr<platform::ui::Button> btnShareOutlet;
     std::unique_ptr<platform::ui::Button> btnShowBirdDetail;
@@ -177,6 +181,7 @@ public:
     std::unique_ptr<platform::ui::ImageView> imageCircleImage;
     std::unique_ptr<platform::ui::ImageView> imagePencilEditOutlet;
     std::unique_ptr<platform::ui::Label> labelBirdName;
+    std::unique_ptr<platform::ui::Label> labelRecognizeHint;
     std::unique_ptr<platform::ui::Label> labelRecognizeText;
     std::unique_ptr<platform::ui::Label> labelTitle;
     std::unique_ptr<platform::ui::TableView> resultTableView;
@@ -197,6 +202,8 @@ private:
     // The spotting's own recording, or the session's it was made from; none
     // when it has neither.
     std::optional<std::string> OwnRecording() const;
+    // Whether OwnRecording names a file that is there to play or send.
+    bool HasOwnRecording() const;
     // Whether the service host can be reached, waiting at most kReachabilityWait.
     static bool ServiceReachable();
     void ShowPicture(const core::Bird& bird);

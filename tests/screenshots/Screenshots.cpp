@@ -144,6 +144,14 @@ screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
 }
 
 
+// A file standing for a recording in the documents' recordings folder; its path.
+std::string MakeRecording(ScreenHarness& app, const std::string& name) {
+    const auto path = app.documents.Path() / "Recordings" / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "recorded sound";
+    return path.string();
+}
+
 screens::ReportViewController* OpenReport(ScreenHarness& app) {
     auto* result = ShowRecognisedRobin(app);
     if (!result) return nullptr;
@@ -315,6 +323,21 @@ const std::vector<Shot>& Shots() {
              spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse("2026-05-17 06:15").value(),
                                                     std::chrono::minutes(120)));
              spotting->SetSaved(true);
+             spotting->SetRecordingPath(MakeRecording(app, "robin.m4a"));
+             app.ShowInitialScene();
+             auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
+                 app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
+             screen->SetCurrentSpotting(spotting);
+             app.TopScreen()->PresentViewController(screen, false);
+         }},
+        {"MySpottingViewController-new",
+         [](ScreenHarness& app) {
+             // A spotting made by hand with the list's "+": no recording to recognise, so it asks for the bird.
+             auto spotting = std::make_shared<core::Spotting>(
+                 std::string(), std::string(), std::string(screens::SpottingsViewController::kNewSpottingBirdKey),
+                 std::nullopt);
+             spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse("2026-05-17 07:05").value(),
+                                                    std::chrono::minutes(120)));
              app.ShowInitialScene();
              auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
                  app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
@@ -325,6 +348,7 @@ const std::vector<Shot>& Shots() {
          [](ScreenHarness& app) {
              // The same screen for a recording kept to be recognised later: no bird, no note yet.
              app.ShowInitialScene();
+             recognition::RecognitionState::Instance().SetRecordingPath(MakeRecording(app, "slot2.m4a"));
              auto screen = screens::MySpottingViewController::ForKeptRecording(
                  app.Storyboard(), screens::IntroSceneViewController::kKeptSpottingName);
              screen->CurrentSpotting()->SetDate(core::OffsetDateTime(

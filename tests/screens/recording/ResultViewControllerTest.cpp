@@ -153,6 +153,7 @@ TEST_F(ResultScreenTest, ExcludedCandidatesAreRemovedWhereverTheyStand) {
         EXPECT_EQ(Keys(*State().Result()), c.kept);
         EXPECT_EQ(screen->bestResultLabel->Text(), c.best);
         EXPECT_EQ(RowNames(*screen), c.rows);
+        EXPECT_EQ(screen->labelCandidates->Hidden(), c.rows.empty());
         EXPECT_EQ(screen->bestResultPlayButton->Enabled(), !c.kept.empty());
         EXPECT_EQ(screen->bestResultButton->Enabled(), !c.kept.empty());
         EXPECT_EQ(screen->labelBestHint->Hidden(), c.kept.empty());

@@ -74,6 +74,7 @@ TEST_F(MySpottingTest, ViewStatesFollowTheBirdTheResultAndTheServicesReach) {
         SCOPED_TRACE(c.name);
         SetServiceReachable(c.reachable);
         auto spotting = MakeSpotting(c.birdKey, c.candidates);
+        spotting->SetRecordingPath(Recording("own.m4a"));
         auto* screen = Open(spotting);
         ASSERT_NE(screen, nullptr);
 
@@ -179,18 +180,22 @@ TEST_F(MySpottingTest, ABirdChosenInTheChooserBecomesTheSpottingsBirdAndMarksItN
 TEST_F(MySpottingTest, AHandMadeSpottingIsNotRecognisedFromAnotherRecordingAndGetsItsBirdFromTheChooser) {
     RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a", "an earlier session's recording"));
     auto spotting = MakeSpotting(std::string(screens::SpottingsViewController::kNewSpottingBirdKey));
+    SetServiceReachable(false);  // nothing to send either way: the offer asks for the bird
     auto* screen = Open(spotting);
     ASSERT_NE(screen, nullptr);
-    ASSERT_FALSE(screen->ViewRecognize->Hidden());
+    EXPECT_FALSE(screen->ViewRecognize->Hidden());
+    EXPECT_TRUE(screen->ViewRecognizeOffline->Hidden());
+    EXPECT_EQ(screen->labelRecognizeHint->Text(), MySpottingViewController::kNothingToRecogniseText);
+    EXPECT_TRUE(screen->btnRecognize->Hidden());
+    EXPECT_FALSE(screen->btnPlayOwnSound->Enabled());
 
-    Tap("btnRecognize");
+    // Asked all the same, it says why nothing is sent.
+    screen->btnRecognizeAction(nullptr);
     ASSERT_TRUE(WaitForAlert());
     EXPECT_EQ(PressAlertButton(0).texts, (std::vector<std::string>{MySpottingViewController::kNoRecordingTitle,
                                                                     MySpottingViewController::kNoRecordingMessage}));
     EXPECT_EQ(service.RequestCount(), 0u);
     EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
-    Tap("btnPlayOwnSound");
-    EXPECT_TRUE(audio->Players().empty());
 
     Tap(*screen->btnSelectedBird);
     auto* chooser = WaitForTopScreen<screens::SelectBirdViewController>();
@@ -270,12 +275,14 @@ TEST_F(MySpottingTest, ANegativeOrUnreadableReRecognitionEmptiesTheResultAndShow
         SCOPED_TRACE(c.name);
         service.ClearRequests();
         auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit", "dunnock"});
-        spotting->SetRecordingPath(c.readable ? Recording("own.m4a") : (documents.Path() / "gone.m4a").string());
+        const std::string recording = Recording("own.m4a");
+        spotting->SetRecordingPath(recording);
         spotting->SetSaved(true);
         const auto earlier = spotting->Result();
         auto* screen = Open(spotting);
         ASSERT_NE(screen, nullptr);
         ASSERT_EQ(Rows(*screen), 2);
+        if (!c.readable) fs::remove(recording);  // gone while the screen shows
 
         service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success": false})"});
         Tap("btnRecognize");
@@ -517,7 +524,9 @@ private:
 TEST_F(MySpottingTest, AHangingReachabilityTestCountsAsOfflineOnceItsWaitRunsOut) {
     auto blocking = std::make_shared<BlockingReachability>();
     platform::Platform::Instance().Install<Reachability>(blocking);
-    auto* screen = Open(MakeSpotting(std::nullopt));
+    auto spotting = MakeSpotting(std::nullopt);
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->ViewRecognize->Hidden());
     EXPECT_FALSE(screen->ViewRecognizeOffline->Hidden());
