@@ -154,6 +154,8 @@ platform::dispatch::Task<void> RecordViewController::CheckServerStatusAsync() {
         co_await MainThread::Resume(owner);
         if (text) {
             Log(kServiceAnswersLog);
+            // The user asked: the answer is told, not only logged.
+            co_await ShowAlert(kServiceAnswersTitle, kServiceAnswersMessage, {RecordingSession::kCommonButtonText});
             co_return;
         }
         Session().Stop();

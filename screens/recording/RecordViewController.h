@@ -37,6 +37,9 @@ public:
     static constexpr const char* kNewSpottingName = "Recorded bird";
     static constexpr const char* kStatusAlertMessage =
         "The recognition service does not answer at the moment. Please try again later.";
+    static constexpr const char* kServiceAnswersTitle = "The service answers";
+    static constexpr const char* kServiceAnswersMessage =
+        "The recognition service answers now. Touch the button to record the bird again.";
     static constexpr const char* kNothingToUploadTitle = "Nothing to send";
     static constexpr const char* kNothingToUploadMessage =
         "Record a bird first: there is no recording of a second or more to send.";

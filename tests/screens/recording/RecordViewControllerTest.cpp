@@ -211,7 +211,8 @@ TEST_F(RecordViewControllerTest, AFailureOfTheRecordingItselfSaysWhatFailed) {
     EXPECT_EQ(service.RequestCount(), 0u);
 }
 
-TEST_F(RecordViewControllerTest, AServiceThatAnswersTheCheckShowsNothingMore) {
+// Any answer of the status address counts, an empty one too.
+TEST_F(RecordViewControllerTest, AServiceThatAnswersTheCheckIsToldAsAnswering) {
     service.SetAnswer("POST", kIdentifyPath, {200, "not an answer"});
     service.SetAnswer("GET", "/status", {200, "", "text/plain"});
     AnswerNextAlert(0);
@@ -219,7 +220,12 @@ TEST_F(RecordViewControllerTest, AServiceThatAnswersTheCheckShowsNothingMore) {
     AdvanceSeconds(12);
     ASSERT_EQ(AnsweredAlerts().size(), 1u);
     ASSERT_TRUE(service.WaitForRequests(2));
-    EXPECT_FALSE(WaitForAlert(500ms));
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(ShownAlert(), (Alert{{RecordViewController::kServiceAnswersTitle,
+                                    RecordViewController::kServiceAnswersMessage},
+                                   {RecordingSession::kCommonButtonText}}));
+    PressAlertButton(0);
+    EXPECT_FALSE(record->Session().IsRecording());
 }
 
 TEST_F(RecordViewControllerTest, LeavingTheScreenStopsTheSessionSilently) {
