@@ -63,7 +63,11 @@ void ShareViewController::btnShareInstagramAction(QObject*) {
     ShareOnTwitter(TakeSnapshot(*ViewShareOutlet), kInstagramText);
 }
 
-void ShareViewController::btnShareSMSAction(QObject*) { core::Logger::Log(kSmsLog); }
+void ShareViewController::btnShareSMSAction(QObject*) {
+    core::Logger::Log(kSmsLog);
+    // A button that does nothing would look broken: it says why.
+    platform::dispatch::FireAndForget(ShowAlert(kSmsAlertTitle, kSmsAlertMessage, {kAlertButton}));
+}
 
 double ShareViewController::MainScreenScale() {
     auto* window = platform::ui::Window::Current();

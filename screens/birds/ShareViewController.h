@@ -40,6 +40,9 @@ public:
         "Add your Twitter account to the accounts of this computer to share birds there.";
     static constexpr const char* kAlertButton = "OK";
     static constexpr const char* kSmsLog = "Share: text messages are not offered";
+    static constexpr const char* kSmsAlertTitle = "No text messages";
+    static constexpr const char* kSmsAlertMessage =
+        "This computer cannot send text messages. Share the bird through one of the other services.";
     static constexpr const char* kComposeResultLog = "Share: compose sheet closed: ";
     static constexpr const char* kFillFailedLog = "Share: the bird could not be shown: ";
 

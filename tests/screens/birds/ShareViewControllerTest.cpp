@@ -92,7 +92,7 @@ TEST_F(ShareTest, EachButtonOpensItsServicesSheetWithItsText) {
     EXPECT_TRUE(sharing->Posts().empty()) << "cancelled sheets post nothing";
 }
 
-TEST_F(ShareTest, AServiceWithoutAnAccountShowsItsAlertAndInstagramGoesTheTwitterWay) {
+TEST_F(ShareTest, AServiceWithoutAnAccountShowsItsAlertInstagramGoesTheTwitterWayAndTextMessagesAreNotOffered) {
     sharing->SetAvailable({});
     auto* share = Open(PaddedRobin());
     ASSERT_NE(share, nullptr);
@@ -104,6 +104,7 @@ TEST_F(ShareTest, AServiceWithoutAnAccountShowsItsAlertAndInstagramGoesTheTwitte
         {"btnShareFacebook", ShareViewController::kFacebookAlertTitle, ShareViewController::kFacebookAlertMessage},
         {"btnShareTwitter", ShareViewController::kTwitterAlertTitle, ShareViewController::kTwitterAlertMessage},
         {"btnShareInstagram", ShareViewController::kTwitterAlertTitle, ShareViewController::kTwitterAlertMessage},
+        {"btnShareSMS", ShareViewController::kSmsAlertTitle, ShareViewController::kSmsAlertMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -112,10 +113,6 @@ TEST_F(ShareTest, AServiceWithoutAnAccountShowsItsAlertAndInstagramGoesTheTwitte
         EXPECT_EQ(PressAlertButton(0), (Alert{{c.title, c.message}, {ShareViewController::kAlertButton}}));
         EXPECT_EQ(TopScreen(), share);
     }
-
-    Tap("btnShareSMS");
-    EXPECT_FALSE(ShownAlert());
-    EXPECT_EQ(TopScreen(), share) << "text messages only write a line";
 }
 
 TEST_F(ShareTest, ThePostHandsTheTextAndTheCardOverOpensTheServicesPageAndClosesTheSheet) {
