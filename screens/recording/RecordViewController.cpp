@@ -182,11 +182,6 @@ void RecordViewController::OnBlinkTick() {
     });
 }
 
-void RecordViewController::HideUploadButton() {
-    uploadButton->SetEnabled(false);
-    uploadButton->SetHidden(true);
-}
-
 void RecordViewController::RestoreStatusPicture() {
     if (!statusBackground->GetImage()) statusBackground->SetImage(savedStatusImage_);
 }
@@ -196,11 +191,12 @@ void RecordViewController::ShowStatus(Status status) {
     switch (status) {
         case Status::Started:
             touchToRecordText->SetText("");
-            HideUploadButton();
+            uploadButton->SetEnabled(false);
+            uploadButton->SetHidden(true);
             statusBackground->SetImage(nullptr);
             break;
         case Status::Stopped:
-            ShowStopped(RecordingSession::kTimeLimitText);
+            ShowStopped(kStoppedText);
             break;
         case Status::TenthSecond:
             RestoreStatusPicture();
@@ -211,7 +207,7 @@ void RecordViewController::ShowStatus(Status status) {
             statusLabel->SetText("");
             break;
         case Status::TimeLimit:
-            statusLabel->SetText(RecordingSession::kTimeLimitText);
+            ShowStopped(RecordingSession::kTimeLimitText);
             break;
     }
 }
@@ -221,7 +217,9 @@ void RecordViewController::ShowFailure(const std::string& text) {
 }
 
 void RecordViewController::ShowStopped(const std::string& text) {
-    HideUploadButton();
+    // What the session recorded can now be sent by hand.
+    uploadButton->SetHidden(false);
+    uploadButton->SetEnabled(true);
     RestoreStatusPicture();
     statusLabel->SetText(text);
     touchToRecordText->SetText(kTouchHintText);

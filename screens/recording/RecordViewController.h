@@ -32,6 +32,8 @@ public:
     static constexpr const char* kScreenName = "Record screen";
     static constexpr const char* kTouchHintText = "Touch the button to record a singing bird";
     static constexpr const char* kRecordStatusText = "Listening: every 4 seconds the song goes to the service";
+    // After the user stopped a session that recognised nothing.
+    static constexpr const char* kStoppedText = "Stopped: no bird recognised";
     static constexpr const char* kCheckButtonText = "Check the service";
     static constexpr const char* kThirdButtonText = "Cancel";
     static constexpr const char* kNewSpottingName = "Recorded bird";
@@ -134,10 +136,10 @@ public:
 
 private:
     platform::dispatch::Task<void> OfferAfterFailure(std::string message);
-    // The status line of a stopped session: `text`, with the picture, the hint and the info button back.
+    // A stopped session: `text` in the status line, with the picture, the hint, the info
+    // button and the upload button back.
     void ShowStopped(const std::string& text);
     platform::dispatch::Task<void> CheckServerStatusAsync();
-    void HideUploadButton();
     void RestoreStatusPicture();
 
     platform::graphics::ImagePtr savedStatusImage_;

@@ -96,12 +96,23 @@ TEST_F(RecordViewControllerTest, StatusLineOfA35SecondSession) {
     }
 
     Tap(*record->recordButton);
-    EXPECT_EQ(Status(), (S{RecordingSession::kTimeLimitText, true, RecordViewController::kTouchHintText}));
+    EXPECT_EQ(Status(), (S{RecordViewController::kStoppedText, true, RecordViewController::kTouchHintText}));
     EXPECT_FALSE(record->circleImage->IsAnimating());
-    EXPECT_TRUE(record->uploadButton->Hidden());
+    EXPECT_FALSE(record->uploadButton->Hidden());
+    EXPECT_TRUE(record->uploadButton->Enabled());
     EXPECT_EQ(service.RequestCount(), 6u);
     // No fresh fix was asked for: the requests carry the position the app has.
     for (const auto& request : service.Requests()) EXPECT_EQ(request.Param("lat"), "0");
+}
+
+TEST_F(RecordViewControllerTest, TheTimeLimitEndsTheSessionLikeAStop) {
+    using S = std::tuple<std::string, bool, std::string>;
+    Tap(*record->recordButton);
+    AdvanceSeconds(61);
+    EXPECT_FALSE(record->Session().IsRecording());
+    EXPECT_EQ(Status(), (S{RecordingSession::kTimeLimitText, true, RecordViewController::kTouchHintText}));
+    EXPECT_FALSE(record->uploadButton->Hidden());
+    EXPECT_TRUE(record->uploadButton->Enabled());
 }
 
 // A session stopped by the user, then the longest recording sent by hand.
@@ -113,9 +124,7 @@ TEST_F(RecordViewControllerTest, TheUploadSendsTheLongestRecordingOnceAndUsesThe
 
     service.SetAnswer("POST", kIdentifyPath, {200, kPositive});
     const int starts = record->Session().StartCount(1);
-    // A stop leaves the button hidden and nothing on the screen shows it again: the action itself.
-    EXPECT_TRUE(record->uploadButton->Hidden());
-    record->uploadButtonAction(record->uploadButton->Widget());
+    Tap(*record->uploadButton);
     EXPECT_FALSE(record->uploadButton->Enabled());
     WaitForAnswers();
 
