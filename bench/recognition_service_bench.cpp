@@ -37,6 +37,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -301,15 +302,11 @@ struct Clip {
 // The catalogue without the songs at its even (0) or odd (1) places.
 const ReferenceLibrary& LibraryWithout(int parity) {
     static const auto make = [](int left) {
-        std::vector<ReferenceLibrary::Reference> kept;
+        std::set<std::string> kept;
         const auto& all = Library().References();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (int(i % 2) == left) continue;
-            const auto bird = core::BirdDatabase::Instance().GetBird(all[i].key);
-            const auto samples = AudioDecoder::DecodeFile(platform::Files::Resource(*bird->Sounds()->front().FileName), 120.0);
-            kept.push_back({all[i].key, all[i].name, std::make_unique<recognition_service::SoundFingerprint>(samples)});
-        }
-        return ReferenceLibrary(std::move(kept));
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (int(i % 2) != left) kept.insert(all[i].key);
+        return ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return kept.contains(key); });
     };
     static const ReferenceLibrary even = make(0), odd = make(1);
     return parity == 0 ? even : odd;

@@ -19,7 +19,7 @@ constexpr double kMaxReferenceSeconds = 120.0;
 
 }  // namespace
 
-ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads) {
+ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads, const std::function<bool(const std::string& key)>& wanted) {
     struct Job {
         std::string key, name;
         std::filesystem::path path;
@@ -28,7 +28,7 @@ ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads) {
     for (const auto& bird : core::BirdDatabase::Instance().Collection.Birds()) {
         if (!bird || !bird->Key() || !bird->Sounds() || bird->Sounds()->empty()) continue;
         const auto& file = bird->Sounds()->front().FileName;
-        if (!file) continue;
+        if (!file || (wanted && !wanted(*bird->Key()))) continue;
         jobs.push_back({*bird->Key(), bird->Name().value_or(*bird->Key()), platform::Files::Resource(*file)});
     }
 

@@ -3,6 +3,7 @@
 #include "SoundFingerprint.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -52,9 +53,11 @@ public:
     };
 
     // The first sound of every bird of the app's catalogue (resources folder),
-    // decoded and fingerprinted on `threads` threads (0: one per core). A sound
-    // that cannot be read is reported on stderr and left out.
-    static ReferenceLibrary LoadCatalogue(unsigned threads = 0);
+    // or of those `wanted` keeps, decoded and fingerprinted on `threads`
+    // threads (0: one per core). A sound that cannot be read is reported on
+    // stderr and left out.
+    static ReferenceLibrary LoadCatalogue(unsigned threads = 0,
+                                          const std::function<bool(const std::string& key)>& wanted = {});
 
     explicit ReferenceLibrary(std::vector<Reference> references);
 

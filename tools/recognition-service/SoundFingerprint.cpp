@@ -220,41 +220,56 @@ std::vector<double> SoundFingerprint::Explained(std::span<const SoundFingerprint
             for (std::size_t t = 0; t < u; ++t) total += sound.power_[t * kBands + std::size_t(b)];
     if (k == 0 || total <= 0) return explained;
 
-    // One band at a time: the sound over time, and each reference as it lies under it.
+    // One band at a time: the sound over time, and each reference as it lies
+    // under it; a reference with nothing in the band takes no part there.
     std::vector<float> heard(u), laid(k * u);
     std::vector<double> gram(k * k), toward(k), gains(k), sums(k);
+    std::vector<std::size_t> active;
+    // Several running sums, so that the additions need not wait for each other.
     const auto dot = [u](const float* x, const float* y) {
-        double sum = 0;
-        for (std::size_t t = 0; t < u; ++t) sum += double(x[t]) * y[t];
-        return sum;
+        std::array<double, 8> sums{};
+        std::size_t t = 0;
+        for (; t + sums.size() <= u; t += sums.size())
+            for (std::size_t l = 0; l < sums.size(); ++l) sums[l] += double(x[t + l]) * y[t + l];
+        for (; t < u; ++t) sums[0] += double(x[t]) * y[t];
+        return std::accumulate(sums.begin(), sums.end(), 0.0);
     };
     for (int b = 0; b < kBands; ++b) {
         if (!(sound.bands_ >> b & 1U)) continue;
         for (std::size_t t = 0; t < u; ++t) heard[t] = sound.power_[t * kBands + std::size_t(b)];
-        std::fill(laid.begin(), laid.end(), 0.0F);
+        active.clear();
         for (std::size_t i = 0; i < k; ++i) {
             const auto& reference = *references[i];
+            float* row = &laid[active.size() * u];
+            std::fill(row, row + u, 0.0F);
             double sum = 0;
             for (int t = std::max(0, shifts[i]); t < std::min(sound.frames_, reference.frames_ + shifts[i]); ++t)
-                sum += laid[i * u + std::size_t(t)] = reference.power_[std::size_t(t - shifts[i]) * kBands + std::size_t(b)];
-            sums[i] = sum;
+                sum += row[t] = reference.power_[std::size_t(t - shifts[i]) * kBands + std::size_t(b)];
+            if (sum <= 0) continue;
+            sums[active.size()] = sum;
+            active.push_back(i);
         }
-        for (std::size_t i = 0; i < k; ++i) {
+        const std::size_t m = active.size();
+        for (std::size_t i = 0; i < m; ++i) {
             toward[i] = dot(&laid[i * u], heard.data());
-            for (std::size_t j = 0; j <= i; ++j) gram[i * k + j] = gram[j * k + i] = dot(&laid[i * u], &laid[j * u]);
+            for (std::size_t j = 0; j <= i; ++j) gram[i * m + j] = gram[j * m + i] = dot(&laid[i * u], &laid[j * u]);
         }
         // Non-negative least squares by coordinate descent: few unknowns, and it
-        // settles in a few dozen rounds.
-        std::fill(gains.begin(), gains.end(), 0.0);
-        for (int round = 0; round < 100; ++round)
-            for (std::size_t i = 0; i < k; ++i) {
-                if (gram[i * k + i] <= 0) continue;
+        // settles in a few dozen rounds at most.
+        std::fill_n(gains.begin(), m, 0.0);
+        for (int round = 0; round < 100; ++round) {
+            double moved = 0;
+            for (std::size_t i = 0; i < m; ++i) {
                 double rest = toward[i];
-                for (std::size_t j = 0; j < k; ++j)
-                    if (j != i) rest -= gram[i * k + j] * gains[j];
-                gains[i] = std::max(0.0, rest / gram[i * k + i]);
+                for (std::size_t j = 0; j < m; ++j)
+                    if (j != i) rest -= gram[i * m + j] * gains[j];
+                const double gain = std::max(0.0, rest / gram[i * m + i]);
+                moved = std::max(moved, std::abs(gain - gains[i]) * sums[i]);
+                gains[i] = gain;
             }
-        for (std::size_t i = 0; i < k; ++i) explained[i] += gains[i] * sums[i] / total;
+            if (moved <= 1e-6 * total) break;
+        }
+        for (std::size_t i = 0; i < m; ++i) explained[active[i]] += gains[i] * sums[i] / total;
     }
     return explained;
 }
