@@ -30,6 +30,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -267,10 +268,14 @@ TEST_F(RecognitionServiceTest, ClipsMadeFromTheCatalogueAreHeardAsTheirLoudestBi
     }
 }
 
-TEST_F(RecognitionServiceTest, ASongTheLibraryDoesNotHoldIsNoBird) {
-    const auto without = ReferenceLibrary::LoadCatalogue(0, [](const std::string& key) { return key != "eurasian_magpie"; });
-    const auto heard = without.Identify(AudioDecoder::Decode(SongClip::Aac(SongOf("eurasian_magpie"), 12.0, 0.7), 60.0));
-    EXPECT_FALSE(heard.success) << heard.candidates.front().key << " " << heard.candidates.front().match;
+TEST_F(RecognitionServiceTest, SongsTheLibraryDoesNotHoldAreNoBird) {
+    const std::set<std::string> left = {"western_jackdaw", "common_chiffchaff"};
+    const auto without = ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return !left.contains(key); });
+    for (const auto& bird : left) {
+        const auto heard = without.Identify(AudioDecoder::Decode(SongClip::Aac(SongOf(bird), 12.0), 60.0));
+        EXPECT_FALSE(heard.success) << bird << " taken for " << heard.candidates.front().key << " "
+                                    << heard.candidates.front().match;
+    }
 }
 
 TEST_F(RecognitionServiceTest, RawSamplesOfASongNameItsBirdAndSilenceNamesNone) {
