@@ -45,7 +45,7 @@ public:
         std::string key;
         std::string name;
         double match = 0;  // 0 to 1
-        double explained = 0;  // share of the sound's energy it accounts for (songs matched kHeardMatch)
+        double explained = 0;  // share of the sound's energy it accounts for, once it matched kHeardMatch
     };
     struct Identification {
         std::vector<Candidate> candidates;  // every reference, best first

@@ -227,12 +227,12 @@ std::vector<double> SoundFingerprint::Explained(std::span<const SoundFingerprint
     std::vector<std::size_t> active;
     // Several running sums, so that the additions need not wait for each other.
     const auto dot = [u](const float* x, const float* y) {
-        std::array<double, 8> sums{};
+        std::array<double, 8> partial{};
         std::size_t t = 0;
-        for (; t + sums.size() <= u; t += sums.size())
-            for (std::size_t l = 0; l < sums.size(); ++l) sums[l] += double(x[t + l]) * y[t + l];
-        for (; t < u; ++t) sums[0] += double(x[t]) * y[t];
-        return std::accumulate(sums.begin(), sums.end(), 0.0);
+        for (; t + partial.size() <= u; t += partial.size())
+            for (std::size_t l = 0; l < partial.size(); ++l) partial[l] += double(x[t + l]) * y[t + l];
+        for (; t < u; ++t) partial[0] += double(x[t]) * y[t];
+        return std::accumulate(partial.begin(), partial.end(), 0.0);
     };
     for (int b = 0; b < kBands; ++b) {
         if (!(sound.bands_ >> b & 1U)) continue;
