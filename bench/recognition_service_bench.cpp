@@ -9,8 +9,10 @@
 // scripts/run starts it.
 //
 // BM_Accuracy is the accuracy table: per kind of clip (catalogue songs mixed,
-// noised, band-limited, and sounds with no bird), each clip encoded as a
-// recorder slot encodes it and recognised as an upload is.
+// noised, band-limited, sounds with no bird, and songs matched against the
+// half of the catalogue that does not hold them), each clip encoded as a
+// recorder slot encodes it and recognised as an upload is; once for the
+// table's clips and once for a second set made the same way from other offsets.
 #include "AudioDecoder.h"
 #include "ReferenceLibrary.h"
 
@@ -28,12 +30,14 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -54,6 +58,7 @@ using recognition_service::ReferenceLibrary;
 
 constexpr double kUploadSeconds = 12.0;
 constexpr const char* kBird = "european_robin";
+constexpr const char* kBirdBehind = "carrion_crow";
 constexpr const char* kSession = "2024-05-01 10:00:00";
 constexpr const char* kInstallation = "bench-installation";
 
@@ -150,18 +155,29 @@ void BM_DecodeUpload(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeUpload)->Unit(benchmark::kMillisecond);
 
-void BM_MatchUploadWithCatalogue(benchmark::State& state) {
-    const auto samples = AudioDecoder::Decode(Upload(), 60.0);
-    const auto& library = Library();
-    bool recognised = false;
-    for (auto _ : state) {
-        const auto identification = library.Identify(samples);
-        recognised = identification.success && identification.candidates[0].key == kBird;
-    }
-    state.counters["songs"] = double(library.Size());
-    if (!recognised) state.SkipWithError("the upload was not recognised as its bird");
+const std::string& MixedUpload() {
+    static const std::string upload = [] {
+        testing_support::QuietConsole quiet;
+        const auto song = [](const char* key) {
+            return SongClip::Samples(platform::Files::Resource(*core::BirdDatabase::Instance().GetBird(key)->Sounds()->front().FileName),
+                                     kUploadSeconds);
+        };
+        return SongClip::Aac(accuracy_clips::Mix(song(kBird), song(kBirdBehind), 6.0));
+    }();
+    return upload;
 }
-BENCHMARK(BM_MatchUploadWithCatalogue)->Unit(benchmark::kMillisecond);
+
+// Range 0: the bird alone; 1: with another 6 dB quieter behind it, which
+// leaves more songs matched well enough to weigh against each other.
+void BM_MatchUploadWithCatalogue(benchmark::State& state) {
+    const auto samples = AudioDecoder::Decode(state.range(0) == 0 ? Upload() : MixedUpload(), 60.0);
+    const auto& library = Library();
+    bool first = false;
+    for (auto _ : state) first = library.Identify(samples).candidates[0].key == kBird;
+    state.counters["songs"] = double(library.Size());
+    if (!first) state.SkipWithError("the upload's bird did not come first");
+}
+BENCHMARK(BM_MatchUploadWithCatalogue)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 httplib::Client KeptAliveClient() {
     httplib::Client client("127.0.0.1", ServiceProgram::Port());
@@ -280,7 +296,21 @@ struct Clip {
     std::vector<int16_t> samples;
     std::string bird;    // the bird to answer, "" for none
     std::string behind;  // a quieter bird that must not be the answer
+    int leftOut = -1;    // matched against LibraryWithout(leftOut), which does not hold its song
 };
+
+// The catalogue without the songs at its even (0) or odd (1) places.
+const ReferenceLibrary& LibraryWithout(int parity) {
+    static const auto make = [](int left) {
+        std::set<std::string> kept;
+        const auto& all = Library().References();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (int(i % 2) != left) kept.insert(all[i].key);
+        return ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return kept.contains(key); });
+    };
+    static const ReferenceLibrary even = make(0), odd = make(1);
+    return parity == 0 ? even : odd;
+}
 
 // Every catalogue song as 16 kHz samples, looped to 24 s.
 const std::vector<std::pair<std::string, std::vector<int16_t>>>& Songs() {
@@ -302,47 +332,53 @@ std::vector<int16_t> Window(const std::vector<int16_t>& song, double offsetSecon
     return {start, start + std::ptrdiff_t(kUploadSeconds * SongClip::kSampleRate)};
 }
 
-enum ClipKind { kAlone, kSecondBird, kNoise, kBandLimit, kNoBird };
+enum ClipKind { kAlone, kSecondBird, kNoise, kBandLimit, kNoBird, kNotInCatalogue };
 const char* const kKindNames[] = {"song alone", "second bird 6 dB quieter", "white noise at 0 dB SNR",
-                                  "8 kHz band limit", "noise, silence or a tone"};
+                                  "8 kHz band limit", "noise, silence or a tone", "a song not in the catalogue"};
 
-std::vector<Clip> Clips(int kind) {
+// Set 0 is the table's; set 1 takes other offsets, other birds behind, other
+// noise and other tones, so that the figures are not those of one set of clips.
+std::vector<Clip> Clips(int kind, int set) {
     using namespace accuracy_clips;
     const auto& songs = Songs();
     const std::size_t n = songs.size();
     std::vector<Clip> clips;
     for (std::size_t i = 0; i < n && kind != kNoBird; ++i) {
         const auto& [key, song] = songs[i];
-        const double offset = 0.7 * double(i % 10);
+        const double offset = set == 0 ? 0.7 * double(i % 10) : 0.3 + 0.45 * double(i % 13);
         switch (kind) {
         case kAlone: clips.push_back({Window(song, offset), key, ""}); break;
-        case kSecondBird:
-            for (const std::size_t other : {(i + 1) % n, (i + n / 2) % n})
-                clips.push_back({Mix(Window(song, offset), Window(songs[other].second, 3.1), 6.0), key, songs[other].first});
+        case kSecondBird: {
+            const std::array others = set == 0 ? std::array{(i + 1) % n, (i + n / 2) % n} : std::array{(i + 3) % n, (i + n / 3) % n};
+            for (const std::size_t other : others)
+                clips.push_back({Mix(Window(song, offset), Window(songs[other].second, set == 0 ? 3.1 : 7.3), 6.0), key,
+                                 songs[other].first});
             break;
-        case kNoise: clips.push_back({WithNoise(Window(song, offset), 0.0, unsigned(i + 1)), key, ""}); break;
+        }
+        case kNoise: clips.push_back({WithNoise(Window(song, offset), 0.0, unsigned(i + 1 + 100 * set)), key, ""}); break;
         case kBandLimit: clips.push_back({BandLimited(Window(song, offset)), key, ""}); break;
+        case kNotInCatalogue: clips.push_back({Window(song, offset), "", "", int(i % 2)}); break;
         default: break;
         }
     }
     if (kind == kNoBird) {
-        for (unsigned seed = 1; seed <= 4; ++seed) clips.push_back({Noise(kUploadSeconds, seed), "", ""});
+        for (unsigned seed = 1; seed <= 4; ++seed) clips.push_back({Noise(kUploadSeconds, seed + 4 * unsigned(set)), "", ""});
         clips.push_back({std::vector<int16_t>(std::size_t(kUploadSeconds * kSampleRate)), "", ""});
-        for (const double hz : {440.0, 1000.0, 2500.0, 5000.0}) clips.push_back({Tone(kUploadSeconds, hz), "", ""});
+        for (const double hz : {440.0, 1000.0, 2500.0, 5000.0}) clips.push_back({Tone(kUploadSeconds, hz * (set == 0 ? 1.0 : 1.3)), "", ""});
     }
     return clips;
 }
 
 void BM_Accuracy(benchmark::State& state) {
     const int kind = int(state.range(0));
-    const auto& library = Library();
     for (auto _ : state) {
-        const auto clips = Clips(kind);
+        const auto clips = Clips(kind, int(state.range(1)));
         std::atomic<std::size_t> next{0};
         std::atomic<int> right{0}, louderFirst{0}, quieterAnswered{0};
         const auto work = [&] {
             for (std::size_t i; (i = next++) < clips.size();) {
                 const auto& clip = clips[i];
+                const auto& library = clip.leftOut < 0 ? Library() : LibraryWithout(clip.leftOut);
                 const auto identification = library.Identify(AudioDecoder::Decode(SongClip::Aac(clip.samples), 60.0));
                 const auto& best = identification.candidates.at(0);
                 const bool answered = identification.success;
@@ -357,7 +393,7 @@ void BM_Accuracy(benchmark::State& state) {
             std::vector<std::jthread> pool;
             for (unsigned t = 0; t < std::max(1U, std::thread::hardware_concurrency()); ++t) pool.emplace_back(work);
         }
-        state.SetLabel(kKindNames[kind]);
+        state.SetLabel(std::string(kKindNames[kind]) + (state.range(1) == 0 ? "" : " (second set)"));
         state.counters["clips"] = double(clips.size());
         state.counters["right_pct"] = 100.0 * right / double(clips.size());
         if (kind == kSecondBird) {
@@ -366,7 +402,11 @@ void BM_Accuracy(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_Accuracy)->DenseRange(kAlone, kNoBird)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Accuracy)
+    ->ArgsProduct({benchmark::CreateDenseRange(kAlone, kNotInCatalogue, 1), {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -240,11 +241,15 @@ TEST_F(RecognitionServiceTest, ClipsMadeFromTheCatalogueAreHeardAsTheirLoudestBi
          "common_chiffchaff", "common_cuckoo"},
         {"a wren 6 dB behind a coal tit", Mix(song("coal_tit", 2.1), song("eurasian_wren", 3.1), 6.0), "coal_tit",
          "eurasian_wren"},
+        {"a crow 6 dB behind a robin", Mix(song("european_robin", 0.0), song("carrion_crow", 0.0), 6.0), "european_robin",
+         "carrion_crow"},
         {"a swallow in white noise as loud", WithNoise(song("barn_swallow", 0.0), 0.0, 1), "barn_swallow", nullptr},
         {"a crow in white noise as loud", WithNoise(song("carrion_crow", 0.0), 0.0, 5), "carrion_crow", nullptr},
         {"a coal tit through 8 kHz sampling", BandLimited(song("coal_tit", 2.1)), "coal_tit", nullptr},
         {"a reed bunting through 8 kHz sampling", BandLimited(song("common_reed_bunting", 0.0)), "common_reed_bunting",
          nullptr},
+        {"a song thrush, sung mostly above 4 kHz, through 8 kHz sampling", BandLimited(song("song_thrush", 0.0)),
+         "song_thrush", nullptr},
         {"white noise", Noise(12.0, 1), nullptr, nullptr},
         {"silence", std::vector<int16_t>(12 * kSampleRate), nullptr, nullptr},
         {"a 1 kHz tone", Tone(12.0, 1000.0), nullptr, nullptr},
@@ -260,6 +265,16 @@ TEST_F(RecognitionServiceTest, ClipsMadeFromTheCatalogueAreHeardAsTheirLoudestBi
         EXPECT_EQ(first.key, c.bird) << c.name;
         if (c.behind) EXPECT_FALSE(heard.success && first.key == c.behind) << c.name;
         else EXPECT_TRUE(heard.success) << c.name << ": " << first.match;
+    }
+}
+
+TEST_F(RecognitionServiceTest, SongsTheLibraryDoesNotHoldAreNoBird) {
+    const std::set<std::string> left = {"western_jackdaw", "common_chiffchaff"};
+    const auto without = ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return !left.contains(key); });
+    for (const auto& bird : left) {
+        const auto heard = without.Identify(AudioDecoder::Decode(SongClip::Aac(SongOf(bird), 12.0), 60.0));
+        EXPECT_FALSE(heard.success) << bird << " taken for " << heard.candidates.front().key << " "
+                                    << heard.candidates.front().match;
     }
 }
 

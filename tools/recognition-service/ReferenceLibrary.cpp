@@ -19,7 +19,7 @@ constexpr double kMaxReferenceSeconds = 120.0;
 
 }  // namespace
 
-ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads) {
+ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads, const std::function<bool(const std::string& key)>& wanted) {
     struct Job {
         std::string key, name;
         std::filesystem::path path;
@@ -28,7 +28,7 @@ ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads) {
     for (const auto& bird : core::BirdDatabase::Instance().Collection.Birds()) {
         if (!bird || !bird->Key() || !bird->Sounds() || bird->Sounds()->empty()) continue;
         const auto& file = bird->Sounds()->front().FileName;
-        if (!file) continue;
+        if (!file || (wanted && !wanted(*bird->Key()))) continue;
         jobs.push_back({*bird->Key(), bird->Name().value_or(*bird->Key()), platform::Files::Resource(*file)});
     }
 
@@ -87,36 +87,33 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return all[a].match > all[b].match; });
     if (all.size() < 2) return identification;
 
-    const double best = all[order[0]].match, runnerUp = all[order[1]].match;
-    double sum = 0, squares = 0;
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        sum += all[order[i]].match;
-        squares += all[order[i]].match * all[order[i]].match;
+    std::vector<const SoundFingerprint*> heard;
+    std::vector<int> heardShifts;
+    for (std::size_t rank = 0; rank < order.size() && all[order[rank]].match >= kHeardMatch; ++rank) {
+        heard.push_back(references_[order[rank]].fingerprint.get());
+        heardShifts.push_back(shifts[order[rank]]);
+    }
+    const auto explained = SoundFingerprint::Explained(heard, heardShifts, sound);
+    std::size_t first = 0;
+    for (std::size_t rank = 0; rank < explained.size(); ++rank) {
+        all[order[rank]].explained = explained[rank];
+        if (explained[rank] > explained[first]) first = rank;
+    }
+
+    const double answer = all[order[first]].match;
+    double sum = 0, squares = 0, explainedRunnerUp = 0;
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        if (rank == first) continue;
+        sum += all[order[rank]].match;
+        squares += all[order[rank]].match * all[order[rank]].match;
+        if (rank < explained.size()) explainedRunnerUp = std::max(explainedRunnerUp, explained[rank]);
     }
     const double others = double(order.size() - 1);
     const double spread = std::sqrt(std::max(squares / others - (sum / others) * (sum / others), 1e-12));
-    identification.success = (best - sum / others) / spread >= kMinStandOut && best >= kMinMatch &&
-                             best - runnerUp >= kMinLead;
-
-    std::size_t first = 0;
-    double firstScore = -1;
-    for (std::size_t rank = 0; rank < order.size() && all[order[rank]].match >= std::max(kHeardMatch, best - kHeardGap);
-         ++rank) {
-        auto& candidate = all[order[rank]];
-        const auto share = SoundFingerprint::EnergyShare(*references_[order[rank]].fingerprint, sound, shifts[order[rank]]);
-        // The best match's strong cells lie outside what was heard (a narrow
-        // band): its share says nothing, so the order stands.
-        if (!share && rank == 0) break;
-        candidate.share = share.value_or(0.0);
-        if (const double score = candidate.match + kShareWeight * candidate.share; score > firstScore) {
-            firstScore = score;
-            first = rank;
-        }
-    }
-    if (first != 0) {
-        std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(first) + 1);
-        identification.success = false;
-    }
+    const bool ahead = first == 0 ? answer - all[order[1]].match >= kMinLead
+                                  : explained[first] >= kExplainedLead * explainedRunnerUp;
+    identification.success = (answer - sum / others) / spread >= kMinStandOut && answer >= kMinMatch && ahead;
+    std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(first) + 1);
     std::vector<Candidate> sorted;
     sorted.reserve(all.size());
     for (const std::size_t i : order) sorted.push_back(std::move(all[i]));

@@ -3,6 +3,7 @@
 #include "SoundFingerprint.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,20 +15,21 @@ namespace recognition_service {
 // comparison of a recording with all of them.
 class ReferenceLibrary {
 public:
-    // A recognition counts only when the best match stands out from all the
-    // others (kMinStandOut standard deviations above their mean), reaches
-    // kMinMatch and leads the runner-up by kMinLead: a clear winner, not the
-    // least bad of many. Noise lowers every match alike; it does not make one stand out.
+    // Every song matched at least kHeardMatch is weighed against the others by
+    // how much of the sound it accounts for (SoundFingerprint::Explained), and
+    // the one that accounts for most comes first, so that a bird singing
+    // behind another is not taken for the one in front.
+    static constexpr double kHeardMatch = 0.15;
+    // The answer is a success only when its match stands out from all the
+    // others (kMinStandOut standard deviations above their mean) and reaches
+    // kMinMatch, and it is clearly ahead: it matched best by kMinLead, or,
+    // when another song matched better, it accounts for kExplainedLead times
+    // as much of the sound as any other. Noise lowers every match alike; it
+    // does not make one stand out.
     static constexpr double kMinStandOut = 3.0;
     static constexpr double kMinMatch = 0.25;
     static constexpr double kMinLead = 0.02;
-    // Of the songs heard well enough (a match of kHeardMatch, within kHeardGap
-    // of the best), the one that makes most of the sound comes first, so that
-    // a bird singing behind another is not taken for the one in front. The
-    // answer is then a success only when that song also matched best.
-    static constexpr double kHeardMatch = 0.3;
-    static constexpr double kHeardGap = 0.5;
-    static constexpr double kShareWeight = 1.0;
+    static constexpr double kExplainedLead = 2.0;
     // Only the first stretch of a long recording is compared.
     static constexpr double kMaxComparedSeconds = 30.0;
     // Comparisons with uploads of this length (the app's recorder slots record
@@ -43,7 +45,7 @@ public:
         std::string key;
         std::string name;
         double match = 0;  // 0 to 1
-        double share = 0;  // of the sound's energy, where the song lies
+        double explained = 0;  // share of the sound's energy it accounts for, once it matched kHeardMatch
     };
     struct Identification {
         std::vector<Candidate> candidates;  // every reference, best first
@@ -51,9 +53,11 @@ public:
     };
 
     // The first sound of every bird of the app's catalogue (resources folder),
-    // decoded and fingerprinted on `threads` threads (0: one per core). A sound
-    // that cannot be read is reported on stderr and left out.
-    static ReferenceLibrary LoadCatalogue(unsigned threads = 0);
+    // or of those `wanted` keeps, decoded and fingerprinted on `threads`
+    // threads (0: one per core). A sound that cannot be read is reported on
+    // stderr and left out.
+    static ReferenceLibrary LoadCatalogue(unsigned threads = 0,
+                                          const std::function<bool(const std::string& key)>& wanted = {});
 
     explicit ReferenceLibrary(std::vector<Reference> references);
 

@@ -15,9 +15,11 @@ namespace {
 constexpr int kBins = SoundFingerprint::kFrameSize / 2 + 1;
 // A band that varies less than this over the sound (dB, standard deviation) holds nothing to compare.
 constexpr double kQuietBandDb = 1.0;
-// A sound heard in fewer bands than this, or loudest in one band (give or
-// take its neighbours) nearly all the time (a tone, a hum), is compared with nothing.
-constexpr int kMinBands = 4;
+// A sound heard in fewer bands than this, or loudest nearly all the time in one
+// band (give or take its neighbours) that does not change (a tone, a hum), is
+// compared with nothing. Three bands are what is left of a song sung just
+// under 4 kHz once sampled at 8 kHz.
+constexpr int kMinBands = 3;
 constexpr double kToneFrames = 0.9;
 
 double Mel(double hz) { return 2595.0 * std::log10(1.0 + hz / 700.0); }
@@ -91,9 +93,6 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
     std::transform(power_.begin(), power_.end(), decibels.begin(),
                    [](float energy) { return float(10.0 * std::log10(double(energy) + 1e-10)); });
     const float loudest = *std::max_element(decibels.begin(), decibels.end());
-    strong_.assign(std::size_t(frames_), 0U);
-    for (std::size_t i = 0; i < cells; ++i)
-        if (decibels[i] >= loudest - float(kStrongDb)) strong_[i / kBands] |= 1U << (i % kBands);
 
     values_.resize(cells);
     std::vector<float> band(static_cast<std::size_t>(frames_));
@@ -102,6 +101,11 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
         const auto nth = band.begin() + std::ptrdiff_t(kBackgroundPercentile * double(frames_ - 1));
         std::nth_element(band.begin(), nth, band.end());
         const float background = std::max(*nth, loudest - float(kRangeDb)) + float(kAboveBackgroundDb);
+        const float backgroundPower = std::pow(10.0F, background / 10.0F);
+        for (int f = 0; f < frames_; ++f) {
+            float& power = power_[std::size_t(f) * kBands + b];
+            power = std::max(0.0F, power - backgroundPower);
+        }
         double sum = 0, squares = 0;
         for (int f = 0; f < frames_; ++f) {
             float& value = values_[std::size_t(f) * kBands + b];
@@ -117,13 +121,14 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
     }
     std::array<int, kBands> loudestIn{};
     for (int f = 0; f < frames_; ++f) {
-        const float* frame = power_.data() + std::size_t(f) * kBands;
+        const float* frame = decibels.data() + std::size_t(f) * kBands;
         ++loudestIn[std::size_t(std::max_element(frame, frame + kBands) - frame)];
     }
     const auto peak = std::max_element(loudestIn.begin(), loudestIn.end()) - loudestIn.begin();
     const int around = std::accumulate(loudestIn.begin() + std::max<std::ptrdiff_t>(0, peak - 1),
                                        loudestIn.begin() + std::min<std::ptrdiff_t>(kBands, peak + 2), 0);
-    if (around > kToneFrames * frames_) bands_ = 0;
+    // A song sung in a narrow band most of the time still changes there.
+    if (around > kToneFrames * frames_ && !(bands_ >> peak & 1U)) bands_ = 0;
 }
 
 int SoundFingerprint::FramesOf(std::size_t samples) {
@@ -204,27 +209,69 @@ SoundFingerprint::Comparison SoundFingerprint::Compare(const SoundFingerprint& r
     return best;
 }
 
-std::optional<double> SoundFingerprint::EnergyShare(const SoundFingerprint& reference, const SoundFingerprint& sound, int shift) {
-    const int a0 = std::max(0, -shift), a1 = std::min(reference.frames_, sound.frames_ - shift);
-    double heard = 0, total = 0;
-    int strongCells = 0, cells = 0;
-    for (int f = a0; f < a1; ++f) {
-        const float* power = sound.power_.data() + std::size_t(f + shift) * kBands;
-        const uint32_t strong = reference.strong_[std::size_t(f)] & sound.bands_;
-        for (int b = 0; b < kBands; ++b) {
-            if (!(sound.bands_ >> b & 1U)) continue;
-            total += power[b];
-            ++cells;
-            if (strong >> b & 1U) {
-                heard += power[b];
-                ++strongCells;
-            }
+std::vector<double> SoundFingerprint::Explained(std::span<const SoundFingerprint* const> references,
+                                                std::span<const int> shifts, const SoundFingerprint& sound) {
+    const std::size_t k = references.size();
+    const auto u = std::size_t(sound.frames_);
+    std::vector<double> explained(k, 0.0);
+    double total = 0;
+    for (int b = 0; b < kBands; ++b)
+        if (sound.bands_ >> b & 1U)
+            for (std::size_t t = 0; t < u; ++t) total += sound.power_[t * kBands + std::size_t(b)];
+    if (k == 0 || total <= 0) return explained;
+
+    // One band at a time: the sound over time, and each reference as it lies
+    // under it; a reference with nothing in the band takes no part there.
+    std::vector<float> heard(u), laid(k * u);
+    std::vector<double> gram(k * k), toward(k), gains(k), sums(k);
+    std::vector<std::size_t> active;
+    // Several running sums, so that the additions need not wait for each other.
+    const auto dot = [u](const float* x, const float* y) {
+        std::array<double, 8> partial{};
+        std::size_t t = 0;
+        for (; t + partial.size() <= u; t += partial.size())
+            for (std::size_t l = 0; l < partial.size(); ++l) partial[l] += double(x[t + l]) * y[t + l];
+        for (; t < u; ++t) partial[0] += double(x[t]) * y[t];
+        return std::accumulate(partial.begin(), partial.end(), 0.0);
+    };
+    for (int b = 0; b < kBands; ++b) {
+        if (!(sound.bands_ >> b & 1U)) continue;
+        for (std::size_t t = 0; t < u; ++t) heard[t] = sound.power_[t * kBands + std::size_t(b)];
+        active.clear();
+        for (std::size_t i = 0; i < k; ++i) {
+            const auto& reference = *references[i];
+            float* row = &laid[active.size() * u];
+            std::fill(row, row + u, 0.0F);
+            double sum = 0;
+            for (int t = std::max(0, shifts[i]); t < std::min(sound.frames_, reference.frames_ + shifts[i]); ++t)
+                sum += row[t] = reference.power_[std::size_t(t - shifts[i]) * kBands + std::size_t(b)];
+            if (sum <= 0) continue;
+            sums[active.size()] = sum;
+            active.push_back(i);
         }
+        const std::size_t m = active.size();
+        for (std::size_t i = 0; i < m; ++i) {
+            toward[i] = dot(&laid[i * u], heard.data());
+            for (std::size_t j = 0; j <= i; ++j) gram[i * m + j] = gram[j * m + i] = dot(&laid[i * u], &laid[j * u]);
+        }
+        // Non-negative least squares by coordinate descent: few unknowns, and it
+        // settles in a few dozen rounds at most.
+        std::fill_n(gains.begin(), m, 0.0);
+        for (int round = 0; round < 100; ++round) {
+            double moved = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                double rest = toward[i];
+                for (std::size_t j = 0; j < m; ++j)
+                    if (j != i) rest -= gram[i * m + j] * gains[j];
+                const double gain = std::max(0.0, rest / gram[i * m + i]);
+                moved = std::max(moved, std::abs(gain - gains[i]) * sums[i]);
+                gains[i] = gain;
+            }
+            if (moved <= 1e-6 * total) break;
+        }
+        for (std::size_t i = 0; i < m; ++i) explained[active[i]] += gains[i] * sums[i] / total;
     }
-    // A song strong everywhere would take all of any sound: what counts is how
-    // much more of the energy its cells hold than their number alone would.
-    if (strongCells == 0 || total <= 0) return std::nullopt;
-    return heard / total - double(strongCells) / cells;
+    return explained;
 }
 
 }  // namespace recognition_service

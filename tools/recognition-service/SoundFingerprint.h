@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,8 +30,6 @@ public:
     static constexpr double kBackgroundPercentile = 0.3;
     static constexpr double kAboveBackgroundDb = 3.0;
     static constexpr double kCapDb = 30.0;
-    // The cells of a song this close to its loudest are where it is heard.
-    static constexpr double kStrongDb = 30.0;
     // Two sounds are compared only where they overlap by at least this much
     // (or by the whole of the shorter one, when it is shorter).
     static constexpr double kMinOverlapSeconds = 1.0;
@@ -59,11 +56,15 @@ public:
     static Comparison Compare(const SoundFingerprint& reference, const SoundFingerprint& sound, const Fft& fft);
     static std::size_t ComparisonSize(int referenceFrames, int soundFrames);
 
-    // The share of the sound's energy, over the frames where `reference` lies
-    // at `shift` and the sound's bands, that falls in the reference's strong
-    // cells, less the share of the cells they are: how much of what is heard is
-    // this song. None when none of its strong cells lie in the sound's bands.
-    static std::optional<double> EnergyShare(const SoundFingerprint& reference, const SoundFingerprint& sound, int shift);
+    // How much of the sound's energy above its background each reference,
+    // lying at its shift, accounts for when they are all fitted to the sound
+    // together, band by band (least squares over time, in power, with gains of
+    // zero or more), as a share of that energy: a bird singing behind another
+    // accounts for less of it than the one in front, however well its song
+    // matched; a gain of its own in each band lets a recording that lost some
+    // bands (sampled at 8 kHz) be accounted for by the rest.
+    static std::vector<double> Explained(std::span<const SoundFingerprint* const> references, std::span<const int> shifts,
+                                         const SoundFingerprint& sound);
 
     // Makes and keeps what comparisons with this FFT size need. After Freeze,
     // other sizes are made for each comparison and not kept, so that memory
@@ -80,9 +81,8 @@ private:
 
     int frames_ = 0;
     uint32_t bands_ = 0;
-    std::vector<float> values_;     // frames x bands
-    std::vector<float> power_;      // frames x bands, linear
-    std::vector<uint32_t> strong_;  // per frame, one bit per band
+    std::vector<float> values_;  // frames x bands
+    std::vector<float> power_;   // frames x bands, linear, above the band's background
 
     mutable std::mutex spectraMutex_;
     mutable bool frozen_ = false;
