@@ -4,7 +4,6 @@
 #include "core/analytics/AnalyticsTracker.h"
 #include "platform/Files.h"
 #include "platform/ui/views/TableView.h"
-#include "recognition/RecognitionState.h"
 #include "screens/birds/ArchiveSingleBirdViewController.h"
 
 #include "SpottingScreenTest.h"
@@ -17,7 +16,6 @@
 
 namespace {
 
-using recognition::RecognitionState;
 using screens::IntroSceneViewController;
 using screens::SimpleResultTableViewCell;
 using spotting_tests::MakeSpotting;
@@ -88,8 +86,9 @@ TEST_F(SimpleResultTableViewTest, TheSourceHoldsTheResultsOwnListAndACandidateTh
 
 // A play button is disabled while, and only while, its own song plays.
 TEST_F(SimpleResultTableViewTest, OneSongPlaysAtATimeAndOnlyThePlayingRowsButtonIsDisabled) {
-    RecognitionState::Instance().SetRecordingPath(Recording("slot1.m4a"));
-    auto* screen = Open(MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "common_blackbird"}));
+    auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit", "common_blackbird"});
+    spotting->SetRecordingPath(Recording("own.m4a"));
+    auto* screen = Open(spotting);
     ASSERT_NE(screen, nullptr);
     const std::size_t before = analytics.Hits().size();
     const auto enabled = [&] {
