@@ -125,8 +125,18 @@ public:
         const auto highest = ExecuteScalar("SELECT max(" + Quote(mapping.KeyColumn().name) + ") FROM " +
                                            Quote(mapping.Table()));
         const auto* rows = highest ? std::get_if<int64_t>(&*highest) : nullptr;
-        return Query<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, unreadable,
-                        rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
+        std::vector<std::shared_ptr<T>> records;
+        records.reserve(rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
+        ForEachRow<T>([&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); }, unreadable);
+        return records;
+    }
+
+    // QueryAll's rows handed to `take` one by one as they are read, for a
+    // reader that keeps few of them or files them elsewhere.
+    template <class T, class Take>
+    void ForEachRow(Take&& take, std::size_t* unreadable = nullptr) {
+        const auto& mapping = RecordMapping<T>::Get();
+        Read<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, take, unreadable);
     }
 
     // The rows whose `member` equals `value`, in table order.
@@ -135,7 +145,10 @@ public:
         const auto& mapping = RecordMapping<T>::Get();
         if (!mapping.Find(member))
             throw std::invalid_argument(mapping.Table() + " has no member " + std::string(member));
-        return Query<T>(SelectFrom(mapping) + " WHERE " + Quote(member) + " = ?" + OrderByKey(mapping), {value});
+        std::vector<std::shared_ptr<T>> records;
+        const auto keep = [&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); };
+        Read<T>(SelectFrom(mapping) + " WHERE " + Quote(member) + " = ?" + OrderByKey(mapping), {value}, keep);
+        return records;
     }
 
 private:
@@ -160,17 +173,16 @@ private:
     // A key written by other means could claim any number of rows.
     static constexpr int64_t kMostReserved = 1 << 20;
 
-    template <class T>
-    std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters,
-                                          std::size_t* unreadable = nullptr, std::size_t expected = 0) {
-        const auto& columns = RecordMapping<T>::Get().Columns();
+    template <class T, class Take>
+    void Read(const std::string& sql, const std::vector<SQLiteValue>& parameters, Take& take,
+              std::size_t* unreadable = nullptr) {
+        const auto& mapping = RecordMapping<T>::Get();
+        const auto& columns = mapping.Columns();
         const int count = static_cast<int>(columns.size());
         SQLiteStatement statement = Prepare(sql);
         statement.BindAll(parameters);
-        std::vector<std::shared_ptr<T>> records;
-        records.reserve(expected);
         while (statement.Step()) {
-            auto record = std::make_shared<T>();
+            auto record = mapping.Make();
             try {
                 for (int i = 0; i < count; ++i) columns[static_cast<std::size_t>(i)].load(*record, statement, i);
             } catch (const StoredValueError&) {
@@ -178,9 +190,8 @@ private:
                 ++*unreadable;
                 continue;
             }
-            records.push_back(std::move(record));
+            take(std::move(record));
         }
-        return records;
     }
 
     std::filesystem::path path_;

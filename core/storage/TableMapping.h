@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -118,36 +119,47 @@ public:
     struct Column {
         std::string name;
         std::string type;
-        std::function<SQLiteValue(const T&)> read;
+        SQLiteValue (*read)(const T&);
         // Sets the member from column `index` of the statement's current row;
         // throws StoredValueError when the value does not fit.
-        std::function<void(T&, const SQLiteStatement&, int)> load;
+        void (*load)(T&, const SQLiteStatement&, int);
     };
 
     explicit TableMapping(std::string table) : table_(std::move(table)) {}
 
     // The integer primary key; must come first.
-    template <class Get, class Set>
-    TableMapping& Key(std::string name, Get get, Set set) {
+    template <auto Get, auto Set>
+    TableMapping& Key(std::string name) {
         if (!columns_.empty()) throw std::logic_error("the key is the first column of a table");
-        keyGet_ = [get](const T& record) { return static_cast<int32_t>(std::invoke(get, record)); };
-        keySet_ = [set](T& record, int32_t id) { std::invoke(set, record, id); };
-        return Member(std::move(name), get, set);
+        keyGet_ = [](const T& record) { return static_cast<int32_t>(std::invoke(Get, record)); };
+        keySet_ = [](T& record, int32_t id) { std::invoke(Set, record, id); };
+        return Member<Get, Set>(std::move(name));
     }
 
     // A stored member: its getter gives the value, its setter takes it back.
-    template <class Get, class Set>
-    TableMapping& Member(std::string name, Get get, Set set) {
+    // Both are template arguments so that a loaded row goes straight into the
+    // record, without a call through a pointer for every value.
+    template <auto Get, auto Set>
+    TableMapping& Member(std::string name) {
         namespace d = table_mapping_detail;
-        using V = std::remove_cvref_t<std::invoke_result_t<Get, const T&>>;
+        using V = std::remove_cvref_t<std::invoke_result_t<decltype(Get), const T&>>;
         columns_.push_back({std::move(name), d::SqlType(d::Tag<V>{}),
-                            [get](const T& record) { return d::ToSql(std::invoke(get, record)); },
-                            [set](T& record, const SQLiteStatement& row, int index) {
-                                std::invoke(set, record, d::FromColumn(row, index, d::Tag<V>{}));
+                            [](const T& record) { return d::ToSql(std::invoke(Get, record)); },
+                            [](T& record, const SQLiteStatement& row, int index) {
+                                std::invoke(Set, record, d::FromColumn(row, index, d::Tag<V>{}));
                             }});
         return *this;
     }
 
+    // How a record to be loaded is made, for a type whose default constructor
+    // does work that the loaded row's values undo.
+    template <auto Make>
+    TableMapping& MadeBy() {
+        make_ = [] { return std::shared_ptr<T>(Make()); };
+        return *this;
+    }
+
+    std::shared_ptr<T> Make() const { return make_(); }
     const std::string& Table() const { return table_; }
     const std::vector<Column>& Columns() const { return columns_; }
     const Column& KeyColumn() const { return columns_.front(); }
@@ -163,8 +175,9 @@ public:
 private:
     std::string table_;
     std::vector<Column> columns_;
-    std::function<int32_t(const T&)> keyGet_;
-    std::function<void(T&, int32_t)> keySet_;
+    std::shared_ptr<T> (*make_)() = [] { return std::make_shared<T>(); };
+    int32_t (*keyGet_)(const T&) = nullptr;
+    void (*keySet_)(T&, int32_t) = nullptr;
 };
 
 }  // namespace core
