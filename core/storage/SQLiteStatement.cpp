@@ -61,32 +61,33 @@ static_assert(static_cast<int>(SQLiteStatement::Type::Integer) == SQLITE_INTEGER
               static_cast<int>(SQLiteStatement::Type::Blob) == SQLITE_BLOB &&
               static_cast<int>(SQLiteStatement::Type::Null) == SQLITE_NULL);
 
+SQLiteStatement::Value SQLiteStatement::At(int index) const { return Value(sqlite3_column_value(statement_, index)); }
+
 SQLiteValue SQLiteStatement::Column(int index) const {
-    switch (ColumnType(index)) {
+    const Value value = At(index);
+    switch (value.Kind()) {
         case Type::Integer:
-            return ColumnInteger(index);
+            return value.Integer();
         case Type::Real:
-            return ColumnReal(index);
+            return value.Real();
         case Type::Null:
             return std::monostate{};
         default:
-            return std::string(ColumnText(index));
+            return std::string(value.Text());
     }
 }
 
-SQLiteStatement::Type SQLiteStatement::ColumnType(int index) const {
-    return static_cast<Type>(sqlite3_column_type(statement_, index));
-}
+SQLiteStatement::Type SQLiteStatement::Value::Kind() const { return static_cast<Type>(sqlite3_value_type(value_)); }
 
-int64_t SQLiteStatement::ColumnInteger(int index) const { return sqlite3_column_int64(statement_, index); }
+int64_t SQLiteStatement::Value::Integer() const { return sqlite3_value_int64(value_); }
 
-double SQLiteStatement::ColumnReal(int index) const { return sqlite3_column_double(statement_, index); }
+double SQLiteStatement::Value::Real() const { return sqlite3_value_double(value_); }
 
-std::string_view SQLiteStatement::ColumnText(int index) const {
+std::string_view SQLiteStatement::Value::Text() const {
     // The blob form hands the stored bytes over as they are (the file is UTF-8).
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, index));
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value_));
     if (!bytes) return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
+    return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value_))};
 }
 
 }  // namespace core

@@ -8,6 +8,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace core {
 
@@ -29,16 +30,32 @@ public:
     // What a column of the current row holds (SQLite's own type codes).
     enum class Type { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
 
+    // A column of the current row as SQLite holds it, read in place: a getter
+    // must match Kind, and a text lives until the next Step. One call into
+    // SQLite fetches the column, rather than one for each question asked of it
+    // (SQLite's column calls each look the column up and check the connection
+    // anew). SQLite calls such a value unprotected: only its lock tells it
+    // apart, and our connections are opened without that lock, each used by
+    // one thread at a time.
+    class Value {
+    public:
+        Type Kind() const;
+        int64_t Integer() const;
+        double Real() const;
+        std::string_view Text() const;  // a text's or a blob's bytes
+
+    private:
+        friend class SQLiteStatement;
+        explicit Value(sqlite3_value* value) : value_(value) {}
+        sqlite3_value* value_;
+    };
+
     // True while there is a row to read; false when the statement is done.
     bool Step();
     int ColumnCount() const;
+    Value At(int index) const;
+    // The same value copied out.
     SQLiteValue Column(int index) const;
-    // The current row's column read as what it holds, without a copy: the
-    // getter must match ColumnType, and the text lives until the next Step.
-    Type ColumnType(int index) const;
-    int64_t ColumnInteger(int index) const;
-    double ColumnReal(int index) const;
-    std::string_view ColumnText(int index) const;  // a text's or a blob's bytes
 
 private:
     void Check(int code) const;

@@ -43,11 +43,13 @@ using Tag = std::type_identity<V>;
 
 using Type = SQLiteStatement::Type;
 
-inline int64_t IntegerAt(const SQLiteStatement& row, int i) {
-    switch (row.ColumnType(i)) {
-        case Type::Integer: return row.ColumnInteger(i);
+using Value = SQLiteStatement::Value;
+
+inline int64_t IntegerOf(const Value& value) {
+    switch (value.Kind()) {
+        case Type::Integer: return value.Integer();
         case Type::Null: return 0;
-        case Type::Real: return static_cast<int64_t>(row.ColumnReal(i));
+        case Type::Real: return static_cast<int64_t>(value.Real());
         default: Mismatch("an integer");
     }
 }
@@ -83,32 +85,30 @@ inline SQLiteValue ToSql(const std::optional<std::string>& v) {
 }
 inline SQLiteValue ToSql(const OffsetDateTime& v) { return v.UtcTicks(); }
 
-inline int32_t FromColumn(const SQLiteStatement& row, int i, Tag<int32_t>) {
-    return static_cast<int32_t>(IntegerAt(row, i));
+inline int32_t FromColumn(const Value& value, Tag<int32_t>) { return static_cast<int32_t>(IntegerOf(value)); }
+inline int64_t FromColumn(const Value& value, Tag<int64_t>) { return IntegerOf(value); }
+inline bool FromColumn(const Value& value, Tag<bool>) { return IntegerOf(value) != 0; }
+inline double FromColumn(const Value& value, Tag<double>) {
+    if (value.Kind() == Type::Real) return value.Real();
+    return static_cast<double>(IntegerOf(value));
 }
-inline int64_t FromColumn(const SQLiteStatement& row, int i, Tag<int64_t>) { return IntegerAt(row, i); }
-inline bool FromColumn(const SQLiteStatement& row, int i, Tag<bool>) { return IntegerAt(row, i) != 0; }
-inline double FromColumn(const SQLiteStatement& row, int i, Tag<double>) {
-    if (row.ColumnType(i) == Type::Real) return row.ColumnReal(i);
-    return static_cast<double>(IntegerAt(row, i));
+inline float FromColumn(const Value& value, Tag<float>) {
+    return static_cast<float>(FromColumn(value, Tag<double>{}));
 }
-inline float FromColumn(const SQLiteStatement& row, int i, Tag<float>) {
-    return static_cast<float>(FromColumn(row, i, Tag<double>{}));
-}
-inline std::optional<std::string> FromColumn(const SQLiteStatement& row, int i, Tag<std::optional<std::string>>) {
-    switch (row.ColumnType(i)) {
+inline std::optional<std::string> FromColumn(const Value& value, Tag<std::optional<std::string>>) {
+    switch (value.Kind()) {
         case Type::Null: return std::nullopt;
         case Type::Text:
-        case Type::Blob: return std::string(row.ColumnText(i));
+        case Type::Blob: return std::string(value.Text());
         default: Mismatch("a text");
     }
 }
-inline std::string FromColumn(const SQLiteStatement& row, int i, Tag<std::string>) {
-    return FromColumn(row, i, Tag<std::optional<std::string>>{}).value_or(std::string());
+inline std::string FromColumn(const Value& value, Tag<std::string>) {
+    return FromColumn(value, Tag<std::optional<std::string>>{}).value_or(std::string());
 }
-inline OffsetDateTime FromColumn(const SQLiteStatement& row, int i, Tag<OffsetDateTime>) {
-    if (row.ColumnType(i) == Type::Null) return OffsetDateTime();
-    return OffsetDateTime::FromUtcTicks(IntegerAt(row, i));
+inline OffsetDateTime FromColumn(const Value& value, Tag<OffsetDateTime>) {
+    if (value.Kind() == Type::Null) return OffsetDateTime();
+    return OffsetDateTime::FromUtcTicks(IntegerOf(value));
 }
 
 }  // namespace table_mapping_detail
@@ -146,7 +146,7 @@ public:
         columns_.push_back({std::move(name), d::SqlType(d::Tag<V>{}),
                             [](const T& record) { return d::ToSql(std::invoke(Get, record)); },
                             [](T& record, const SQLiteStatement& row, int index) {
-                                std::invoke(Set, record, d::FromColumn(row, index, d::Tag<V>{}));
+                                std::invoke(Set, record, d::FromColumn(row.At(index), d::Tag<V>{}));
                             }});
         return *this;
     }
