@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>

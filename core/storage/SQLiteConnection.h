@@ -125,10 +125,8 @@ public:
         const auto highest = ExecuteScalar("SELECT max(" + Quote(mapping.KeyColumn().name) + ") FROM " +
                                            Quote(mapping.Table()));
         const auto* rows = highest ? std::get_if<int64_t>(&*highest) : nullptr;
-        std::vector<std::shared_ptr<T>> records;
-        records.reserve(rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
-        ForEachRow<T>([&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); }, unreadable);
-        return records;
+        return Query<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, unreadable,
+                        rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
     }
 
     // QueryAll's rows handed to `take` one by one as they are read, for a
@@ -145,10 +143,7 @@ public:
         const auto& mapping = RecordMapping<T>::Get();
         if (!mapping.Find(member))
             throw std::invalid_argument(mapping.Table() + " has no member " + std::string(member));
-        std::vector<std::shared_ptr<T>> records;
-        const auto keep = [&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); };
-        Read<T>(SelectFrom(mapping) + " WHERE " + Quote(member) + " = ?" + OrderByKey(mapping), {value}, keep);
-        return records;
+        return Query<T>(SelectFrom(mapping) + " WHERE " + Quote(member) + " = ?" + OrderByKey(mapping), {value});
     }
 
 private:
@@ -173,9 +168,19 @@ private:
     // A key written by other means could claim any number of rows.
     static constexpr int64_t kMostReserved = 1 << 20;
 
+    template <class T>
+    std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters,
+                                          std::size_t* unreadable = nullptr, std::size_t expected = 0) {
+        std::vector<std::shared_ptr<T>> records;
+        records.reserve(expected);
+        const auto keep = [&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); };
+        Read<T>(sql, parameters, keep, unreadable);
+        return records;
+    }
+
     template <class T, class Take>
     void Read(const std::string& sql, const std::vector<SQLiteValue>& parameters, Take& take,
-              std::size_t* unreadable = nullptr) {
+              std::size_t* unreadable) {
         const auto& mapping = RecordMapping<T>::Get();
         const auto& columns = mapping.Columns();
         const int count = static_cast<int>(columns.size());
