@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
 
 namespace core {
 

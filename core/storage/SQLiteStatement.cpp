@@ -55,14 +55,6 @@ bool SQLiteStatement::Step() {
 
 int SQLiteStatement::ColumnCount() const { return sqlite3_column_count(statement_); }
 
-static_assert(static_cast<int>(SQLiteStatement::Type::Integer) == SQLITE_INTEGER &&
-              static_cast<int>(SQLiteStatement::Type::Real) == SQLITE_FLOAT &&
-              static_cast<int>(SQLiteStatement::Type::Text) == SQLITE_TEXT &&
-              static_cast<int>(SQLiteStatement::Type::Blob) == SQLITE_BLOB &&
-              static_cast<int>(SQLiteStatement::Type::Null) == SQLITE_NULL);
-
-SQLiteStatement::Value SQLiteStatement::At(int index) const { return Value(sqlite3_column_value(statement_, index)); }
-
 SQLiteValue SQLiteStatement::Column(int index) const {
     const Value value = At(index);
     switch (value.Kind()) {
@@ -75,19 +67,6 @@ SQLiteValue SQLiteStatement::Column(int index) const {
         default:
             return std::string(value.Text());
     }
-}
-
-SQLiteStatement::Type SQLiteStatement::Value::Kind() const { return static_cast<Type>(sqlite3_value_type(value_)); }
-
-int64_t SQLiteStatement::Value::Integer() const { return sqlite3_value_int64(value_); }
-
-double SQLiteStatement::Value::Real() const { return sqlite3_value_double(value_); }
-
-std::string_view SQLiteStatement::Value::Text() const {
-    // The blob form hands the stored bytes over as they are (the file is UTF-8).
-    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value_));
-    if (!bytes) return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value_))};
 }
 
 }  // namespace core

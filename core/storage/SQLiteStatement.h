@@ -2,13 +2,12 @@
 
 #include "core/storage/SQLiteValue.h"
 
+#include <sqlite3.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_value;
 
 namespace core {
 
@@ -27,8 +26,14 @@ public:
     void Bind(int index, const SQLiteValue& value);
     void BindAll(const std::vector<SQLiteValue>& values);
 
-    // What a column of the current row holds (SQLite's own type codes).
-    enum class Type { Integer = 1, Real = 2, Text = 3, Blob = 4, Null = 5 };
+    // What a column of the current row holds.
+    enum class Type {
+        Integer = SQLITE_INTEGER,
+        Real = SQLITE_FLOAT,
+        Text = SQLITE_TEXT,
+        Blob = SQLITE_BLOB,
+        Null = SQLITE_NULL,
+    };
 
     // A column of the current row as SQLite holds it, read in place: a getter
     // must match Kind, and a text lives until the next Step. One call into
@@ -39,10 +44,16 @@ public:
     // one thread at a time.
     class Value {
     public:
-        Type Kind() const;
-        int64_t Integer() const;
-        double Real() const;
-        std::string_view Text() const;  // a text's or a blob's bytes
+        Type Kind() const { return static_cast<Type>(sqlite3_value_type(value_)); }
+        int64_t Integer() const { return sqlite3_value_int64(value_); }
+        double Real() const { return sqlite3_value_double(value_); }
+        // A text's or a blob's bytes: the blob form hands the stored bytes
+        // over as they are (the file is UTF-8).
+        std::string_view Text() const {
+            const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value_));
+            if (!bytes) return {};
+            return {bytes, static_cast<std::size_t>(sqlite3_value_bytes(value_))};
+        }
 
     private:
         friend class SQLiteStatement;
@@ -53,7 +64,7 @@ public:
     // True while there is a row to read; false when the statement is done.
     bool Step();
     int ColumnCount() const;
-    Value At(int index) const;
+    Value At(int index) const { return Value(sqlite3_column_value(statement_, index)); }
     // The same value copied out.
     SQLiteValue Column(int index) const;
 
