@@ -97,8 +97,46 @@ sqlite3* OpenFilledReadOnly() {
     return db;
 }
 
+// How the bare read takes each value: by SQLite's column calls (one for the
+// type, one for the value, and one more for a text's length), or through one
+// sqlite3_value per column, as the store reads them.
+enum class Values { ByColumnCalls, ByValue };
+
+template <class Value>
+std::uint64_t Fold(const Value& value) {
+    switch (value.Type()) {
+        case SQLITE_INTEGER: return static_cast<std::uint64_t>(value.Integer());
+        case SQLITE_FLOAT: return static_cast<std::uint64_t>(value.Real());
+        case SQLITE_TEXT: {
+            const auto* text = value.Text();
+            return static_cast<std::uint64_t>(value.Bytes()) + (text ? text[0] : 0);
+        }
+        default: return 0;
+    }
+}
+
+struct ColumnCalls {
+    sqlite3_stmt* s;
+    int c;
+    int Type() const { return sqlite3_column_type(s, c); }
+    sqlite3_int64 Integer() const { return sqlite3_column_int64(s, c); }
+    double Real() const { return sqlite3_column_double(s, c); }
+    const unsigned char* Text() const { return sqlite3_column_text(s, c); }
+    int Bytes() const { return sqlite3_column_bytes(s, c); }
+};
+
+struct OneValue {
+    sqlite3_value* v;
+    int Type() const { return sqlite3_value_type(v); }
+    sqlite3_int64 Integer() const { return sqlite3_value_int64(v); }
+    double Real() const { return sqlite3_value_double(v); }
+    const unsigned char* Text() const { return sqlite3_value_text(v); }
+    int Bytes() const { return sqlite3_value_bytes(v); }
+};
+
 // Every row of every table of the database, each column read as what it holds,
 // with nothing made of it: SQLite's own speed over the rows LoadAll reads.
+template <Values how = Values::ByColumnCalls>
 std::uint64_t BareStep(sqlite3* db) {
     std::vector<std::string> tables;
     std::uint64_t folded = 0;
@@ -115,16 +153,10 @@ std::uint64_t BareStep(sqlite3* db) {
     for (const std::string& table : tables) {
         each("SELECT * FROM \"" + table + "\"", [&](sqlite3_stmt* s) {
             for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-                switch (sqlite3_column_type(s, c)) {
-                    case SQLITE_INTEGER: folded += static_cast<std::uint64_t>(sqlite3_column_int64(s, c)); break;
-                    case SQLITE_FLOAT: folded += static_cast<std::uint64_t>(sqlite3_column_double(s, c)); break;
-                    case SQLITE_TEXT: {
-                        const auto* text = sqlite3_column_text(s, c);
-                        folded += static_cast<std::uint64_t>(sqlite3_column_bytes(s, c)) + (text ? text[0] : 0);
-                        break;
-                    }
-                    default: break;
-                }
+                if constexpr (how == Values::ByValue)
+                    folded += Fold(OneValue{sqlite3_column_value(s, c)});
+                else
+                    folded += Fold(ColumnCalls{s, c});
             }
         });
     }
@@ -151,10 +183,10 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The two above, interleaved run by run, in CPU time of the loading thread;
-// "ratio" is the median load over the median bare read (the goal is 1.3 at
-// most).
-void BM_LoadAllAgainstBareStep(benchmark::State& state) {
+// LoadAll and a bare read, interleaved run by run, in CPU time of the loading
+// thread; "ratio" is the median load over the median bare read.
+template <Values how>
+void LoadAllAgainst(benchmark::State& state) {
     platform::Files::OverrideDocumentsFolder(FilledDocuments());
     QuietConsole quiet;
     SpottingDatabase::ResetForTest();
@@ -165,7 +197,7 @@ void BM_LoadAllAgainstBareStep(benchmark::State& state) {
         const double start = ThreadSeconds();
         auto list = database.LoadAll();
         const double loaded = ThreadSeconds();
-        benchmark::DoNotOptimize(BareStep(db));
+        benchmark::DoNotOptimize(BareStep<how>(db));
         const double read = ThreadSeconds();
         benchmark::DoNotOptimize(list);
         loads.push_back(loaded - start);
@@ -178,7 +210,15 @@ void BM_LoadAllAgainstBareStep(benchmark::State& state) {
     state.counters["ratio"] = Median(loads) / Median(bares);
     SpottingDatabase::ResetForTest();
 }
+
+// The goal is a ratio of 1.3 at most.
+void BM_LoadAllAgainstBareStep(benchmark::State& state) { LoadAllAgainst<Values::ByColumnCalls>(state); }
 BENCHMARK(BM_LoadAllAgainstBareStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+// Against a bare read that takes its values as the store does: what the
+// store's own code adds to SQLite's reading.
+void BM_LoadAllAgainstValueRead(benchmark::State& state) { LoadAllAgainst<Values::ByValue>(state); }
+BENCHMARK(BM_LoadAllAgainstValueRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // Each iteration saves one new spotting (row, result and three matches in one
 // transaction) into the 10,000-spotting database.

@@ -6,7 +6,9 @@
 
 namespace core {
 
-Spotting::Spotting() : date_(OffsetDateTime::Now()) {}
+Spotting::Spotting() : Spotting(OffsetDateTime::Now()) {}
+
+Spotting::Spotting(OffsetDateTime date) : date_(date) {}
 
 Spotting::Spotting(std::optional<std::string> name, std::optional<std::string> description,
                    std::optional<std::string> birdKey, std::optional<std::string> recordingPath)

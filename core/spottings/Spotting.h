@@ -32,6 +32,8 @@ public:
 
     // Dated now; everything else at its default.
     Spotting();
+    // Dated `date`; everything else at its default.
+    explicit Spotting(OffsetDateTime date);
     Spotting(std::optional<std::string> name, std::optional<std::string> description,
              std::optional<std::string> birdKey, std::optional<std::string> recordingPath);
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace core {
 
@@ -24,42 +26,34 @@ namespace {
 std::mutex instanceMutex;
 std::unique_ptr<SpottingDatabase> instance;
 
-// Sorts rows by their parent's id, keeping table order within a parent. Rows
-// are written parent after parent, so they mostly come sorted already.
-template <class T>
-void SortByParent(std::vector<std::shared_ptr<T>>& rows, int32_t (T::*parentId)() const) {
-    const auto less = [parentId](const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
-        return ((*a).*parentId)() < ((*b).*parentId)();
-    };
-    if (!std::is_sorted(rows.begin(), rows.end(), less)) std::stable_sort(rows.begin(), rows.end(), less);
-}
-
-// The rows of one parent after another from rows sorted by SortByParent.
-// Parents are asked for in about the order of their ids, so each search goes
-// on from where the one before ended, and starts over only for a lower id.
-template <class T>
-class ParentCursor {
+// Finds records by id in a list in rising id order. Rows name their parents
+// mostly in that order too, so each search first looks where the one before
+// ended.
+template <class List>
+class ById {
 public:
-    ParentCursor(std::vector<std::shared_ptr<T>>& rows, int32_t (T::*parentId)() const)
-        : rows_(rows), parentId_(parentId), next_(rows.begin()) {}
+    explicit ById(const List& records) : records_(records), next_(records.begin()) {}
 
-    std::span<std::shared_ptr<T>> RowsOf(int32_t id) {
-        auto first = next_;
-        if (first != rows_.begin() && Key(*std::prev(first)) >= id)
-            first = std::partition_point(rows_.begin(), first, [&](const auto& row) { return Key(row) < id; });
-        while (first != rows_.end() && Key(*first) < id) ++first;
-        auto last = first;
-        while (last != rows_.end() && Key(*last) == id) ++last;
-        next_ = last;
-        return {first, last};
+    using Record = decltype(std::to_address(*std::declval<List>().begin()));
+
+    Record Find(int32_t id) {
+        const auto below = [](const auto& record, int32_t key) { return record->Id() < key; };
+        auto at = next_;
+        if (at == records_.end() || (*at)->Id() != id)
+            at = next_ != records_.begin() && (*std::prev(next_))->Id() >= id
+                     ? std::lower_bound(records_.begin(), next_, id, below)
+                     : std::lower_bound(next_, records_.end(), id, below);
+        if (at == records_.end() || (*at)->Id() != id) {
+            next_ = at;
+            return nullptr;
+        }
+        next_ = std::next(at);
+        return std::to_address(*at);
     }
 
 private:
-    int32_t Key(const std::shared_ptr<T>& row) const { return ((*row).*parentId_)(); }
-
-    std::vector<std::shared_ptr<T>>& rows_;
-    int32_t (T::*parentId_)() const;
-    typename std::vector<std::shared_ptr<T>>::iterator next_;
+    const List& records_;
+    typename List::const_iterator next_;
 };
 
 constexpr std::size_t kLogBuffer = 64 * 1024;
@@ -202,18 +196,45 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
         auto& connection = Require();
         // A row that cannot be read is left out, and stays in the file as it is.
         std::size_t unreadableSpottings = 0, unreadableParts = 0;
-        auto spottings = connection.QueryAll<Spotting>(&unreadableSpottings);
-        // Three reads in all, joined here: a query per spotting would scan the
-        // result and match tables once for every spotting.
-        auto results = connection.QueryAll<RecognitionResult>(&unreadableParts);
-        auto matches = connection.QueryAll<RecognitionMatch>(&unreadableParts);
-        SortByParent(results, &RecognitionResult::SpottingId);
-        SortByParent(matches, &RecognitionMatch::ResultId);
-        ParentCursor resultsOf(results, &RecognitionResult::SpottingId);
-        ParentCursor matchesOf(matches, &RecognitionMatch::ResultId);
-
         auto list = std::make_shared<SpottingList>();
-        list->Items().reserve(spottings.size());
+        list->SetItems(connection.QueryAll<Spotting>(&unreadableSpottings));
+        const auto& spottings = list->Items();
+        // Three reads in all, each result and match filed with its parent as it
+        // is read: a query per spotting would scan the result and match tables
+        // once for every spotting. The first result row of a spotting wins.
+        std::vector<RecognitionResult*> results;  // those kept, in id order
+        results.reserve(spottings.size());
+        ById spottingOf(spottings);
+        connection.ForEachRow<RecognitionResult>(
+            [&](std::shared_ptr<RecognitionResult> result) {
+                Spotting* spotting = spottingOf.Find(result->SpottingId());
+                if (!spotting || spotting->Result()) return;
+                results.push_back(result.get());
+                spotting->SetResult(std::move(result));
+            },
+            &unreadableParts);
+        // A result's matches come one after another; each run is given to its
+        // result at once, so that the list is made at its size.
+        ById resultOf(results);
+        RecognitionResult* owner = nullptr;
+        RecognitionResult::MatchList run;
+        const auto hand = [&] {
+            if (owner)
+                owner->Matches()->insert(owner->Matches()->end(), std::make_move_iterator(run.begin()),
+                                         std::make_move_iterator(run.end()));
+            run.clear();
+        };
+        connection.ForEachRow<RecognitionMatch>(
+            [&](std::shared_ptr<RecognitionMatch> match) {
+                if (!owner || owner->Id() != match->ResultId()) {
+                    hand();
+                    owner = resultOf.Find(match->ResultId());
+                }
+                if (owner) run.push_back(std::move(match));
+            },
+            &unreadableParts);
+        hand();
+
         // A line for each spotting and each result, handed to the console a
         // buffer at a time: line by line, the console's locking and clock
         // would cost more than the lines themselves.
@@ -226,16 +247,10 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
             platform::LogLine(lines);
             lines.clear();
         };
-        for (auto& spotting : spottings) {
+        for (const auto& spotting : spottings) {
             line(TextOf(spotting->BirdKey()), TextOf(spotting->Description()));
-            if (const auto own = resultsOf.RowsOf(spotting->Id()); !own.empty()) {
-                const auto& result = own.front();  // the first row wins
+            if (const auto& result = spotting->Result())
                 line(std::to_string(result->Id()), std::to_string(result->AnswerInt()));
-                const auto its = matchesOf.RowsOf(result->Id());
-                result->SetMatches(RecognitionResult::MatchList(its.begin(), its.end()));
-                spotting->SetResult(result);
-            }
-            list->Add(std::move(spotting));
         }
         if (!lines.empty()) platform::LogLine(lines);
         if (unreadableSpottings + unreadableParts > 0) TellUnreadableRows(unreadableSpottings, unreadableParts);

@@ -4,45 +4,47 @@ namespace core {
 
 const TableMapping<Spotting>& RecordMapping<Spotting>::Get() {
     using S = Spotting;
+    // Dated by the row: the time-zone look-up of dating it now would be lost.
     static const TableMapping<S> mapping = TableMapping<S>(kTable)
-                                               .Key(S::kId, &S::Id, &S::SetId)
-                                               .Member(S::kServerId, &S::ServerId, &S::SetServerId)
-                                               .Member(S::kRecordingPath, &S::RecordingPath, &S::SetRecordingPath)
-                                               .Member(S::kBirdKey, &S::BirdKey, &S::SetBirdKey)
-                                               .Member(S::kDescription, &S::Description, &S::SetDescription)
-                                               .Member(S::kDate, &S::Date, &S::SetDate)
-                                               .Member(S::kExtraFlagA, &S::ExtraFlagA, &S::SetExtraFlagA)
-                                               .Member(S::kExtraFlagB, &S::ExtraFlagB, &S::SetExtraFlagB)
-                                               .Member(S::kSaved, &S::Saved, &S::SetSaved)
-                                               .Member(S::kLatitude, &S::Latitude, &S::SetLatitude)
-                                               .Member(S::kLongitude, &S::Longitude, &S::SetLongitude)
-                                               .Member(S::kUploaded, &S::Uploaded, &S::SetUploaded);
+                                               .MadeBy<[] { return std::make_shared<S>(OffsetDateTime()); }>()
+                                               .Key<&S::Id, &S::SetId>(S::kId)
+                                               .Member<&S::ServerId, &S::SetServerId>(S::kServerId)
+                                               .Member<&S::RecordingPath, &S::SetRecordingPath>(S::kRecordingPath)
+                                               .Member<&S::BirdKey, &S::SetBirdKey>(S::kBirdKey)
+                                               .Member<&S::Description, &S::SetDescription>(S::kDescription)
+                                               .Member<&S::Date, &S::SetDate>(S::kDate)
+                                               .Member<&S::ExtraFlagA, &S::SetExtraFlagA>(S::kExtraFlagA)
+                                               .Member<&S::ExtraFlagB, &S::SetExtraFlagB>(S::kExtraFlagB)
+                                               .Member<&S::Saved, &S::SetSaved>(S::kSaved)
+                                               .Member<&S::Latitude, &S::SetLatitude>(S::kLatitude)
+                                               .Member<&S::Longitude, &S::SetLongitude>(S::kLongitude)
+                                               .Member<&S::Uploaded, &S::SetUploaded>(S::kUploaded);
     return mapping;
 }
 
 const TableMapping<RecognitionResult>& RecordMapping<RecognitionResult>::Get() {
     using R = RecognitionResult;
     static const TableMapping<R> mapping = TableMapping<R>(kTable)
-                                               .Key(R::kId, &R::Id, &R::SetId)
-                                               .Member(R::kSuccess, &R::Success, &R::SetSuccess)
-                                               .Member(R::kAnswerInt, &R::AnswerInt, &R::SetAnswerInt)
-                                               .Member(R::kShowTip, &R::ShowTip, &R::SetShowTip)
-                                               .Member(R::kAnswerObject, &R::AnswerObject, &R::SetAnswerObject)
-                                               .Member(R::kAnswerText, &R::AnswerText, &R::SetAnswerText)
-                                               .Member(R::kSpottingId, &R::SpottingId, &R::SetSpottingId);
+                                               .Key<&R::Id, &R::SetId>(R::kId)
+                                               .Member<&R::Success, &R::SetSuccess>(R::kSuccess)
+                                               .Member<&R::AnswerInt, &R::SetAnswerInt>(R::kAnswerInt)
+                                               .Member<&R::ShowTip, &R::SetShowTip>(R::kShowTip)
+                                               .Member<&R::AnswerObject, &R::SetAnswerObject>(R::kAnswerObject)
+                                               .Member<&R::AnswerText, &R::SetAnswerText>(R::kAnswerText)
+                                               .Member<&R::SpottingId, &R::SetSpottingId>(R::kSpottingId);
     return mapping;
 }
 
 const TableMapping<RecognitionMatch>& RecordMapping<RecognitionMatch>::Get() {
     using M = RecognitionMatch;
     static const TableMapping<M> mapping = TableMapping<M>(kTable)
-                                               .Key(M::kId, &M::Id, &M::SetId)
-                                               .Member(M::kBirdKey, &M::BirdKey, &M::SetBirdKey)
-                                               .Member(M::kMatch, &M::Match, &M::SetMatch)
-                                               .Member(M::kAnswerInt, &M::AnswerInt, &M::SetAnswerInt)
-                                               .Member(M::kAnswerDouble, &M::AnswerDouble, &M::SetAnswerDouble)
-                                               .Member(M::kAnswerObject, &M::AnswerObject, &M::SetAnswerObject)
-                                               .Member(M::kResultId, &M::ResultId, &M::SetResultId);
+                                               .Key<&M::Id, &M::SetId>(M::kId)
+                                               .Member<&M::BirdKey, &M::SetBirdKey>(M::kBirdKey)
+                                               .Member<&M::Match, &M::SetMatch>(M::kMatch)
+                                               .Member<&M::AnswerInt, &M::SetAnswerInt>(M::kAnswerInt)
+                                               .Member<&M::AnswerDouble, &M::SetAnswerDouble>(M::kAnswerDouble)
+                                               .Member<&M::AnswerObject, &M::SetAnswerObject>(M::kAnswerObject)
+                                               .Member<&M::ResultId, &M::SetResultId>(M::kResultId);
     return mapping;
 }
 

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
 
 namespace core {
 
@@ -129,6 +128,14 @@ public:
                         rows && *rows > 0 ? static_cast<std::size_t>(std::min<int64_t>(*rows, kMostReserved)) : 0);
     }
 
+    // QueryAll's rows handed to `take` one by one as they are read, for a
+    // reader that keeps few of them or files them elsewhere.
+    template <class T, class Take>
+    void ForEachRow(Take&& take, std::size_t* unreadable = nullptr) {
+        const auto& mapping = RecordMapping<T>::Get();
+        Read<T>(SelectFrom(mapping) + OrderByKey(mapping), {}, take, unreadable);
+    }
+
     // The rows whose `member` equals `value`, in table order.
     template <class T>
     std::vector<std::shared_ptr<T>> QueryWhere(std::string_view member, const SQLiteValue& value) {
@@ -163,14 +170,23 @@ private:
     template <class T>
     std::vector<std::shared_ptr<T>> Query(const std::string& sql, const std::vector<SQLiteValue>& parameters,
                                           std::size_t* unreadable = nullptr, std::size_t expected = 0) {
-        const auto& columns = RecordMapping<T>::Get().Columns();
+        std::vector<std::shared_ptr<T>> records;
+        records.reserve(expected);
+        const auto keep = [&records](std::shared_ptr<T> record) { records.push_back(std::move(record)); };
+        Read<T>(sql, parameters, keep, unreadable);
+        return records;
+    }
+
+    template <class T, class Take>
+    void Read(const std::string& sql, const std::vector<SQLiteValue>& parameters, Take& take,
+              std::size_t* unreadable) {
+        const auto& mapping = RecordMapping<T>::Get();
+        const auto& columns = mapping.Columns();
         const int count = static_cast<int>(columns.size());
         SQLiteStatement statement = Prepare(sql);
         statement.BindAll(parameters);
-        std::vector<std::shared_ptr<T>> records;
-        records.reserve(expected);
         while (statement.Step()) {
-            auto record = std::make_shared<T>();
+            auto record = mapping.Make();
             try {
                 for (int i = 0; i < count; ++i) columns[static_cast<std::size_t>(i)].load(*record, statement, i);
             } catch (const StoredValueError&) {
@@ -178,9 +194,8 @@ private:
                 ++*unreadable;
                 continue;
             }
-            records.push_back(std::move(record));
+            take(std::move(record));
         }
-        return records;
     }
 
     std::filesystem::path path_;

@@ -55,38 +55,18 @@ bool SQLiteStatement::Step() {
 
 int SQLiteStatement::ColumnCount() const { return sqlite3_column_count(statement_); }
 
-static_assert(static_cast<int>(SQLiteStatement::Type::Integer) == SQLITE_INTEGER &&
-              static_cast<int>(SQLiteStatement::Type::Real) == SQLITE_FLOAT &&
-              static_cast<int>(SQLiteStatement::Type::Text) == SQLITE_TEXT &&
-              static_cast<int>(SQLiteStatement::Type::Blob) == SQLITE_BLOB &&
-              static_cast<int>(SQLiteStatement::Type::Null) == SQLITE_NULL);
-
 SQLiteValue SQLiteStatement::Column(int index) const {
-    switch (ColumnType(index)) {
+    const Value value = At(index);
+    switch (value.Kind()) {
         case Type::Integer:
-            return ColumnInteger(index);
+            return value.Integer();
         case Type::Real:
-            return ColumnReal(index);
+            return value.Real();
         case Type::Null:
             return std::monostate{};
         default:
-            return std::string(ColumnText(index));
+            return std::string(value.Text());
     }
-}
-
-SQLiteStatement::Type SQLiteStatement::ColumnType(int index) const {
-    return static_cast<Type>(sqlite3_column_type(statement_, index));
-}
-
-int64_t SQLiteStatement::ColumnInteger(int index) const { return sqlite3_column_int64(statement_, index); }
-
-double SQLiteStatement::ColumnReal(int index) const { return sqlite3_column_double(statement_, index); }
-
-std::string_view SQLiteStatement::ColumnText(int index) const {
-    // The blob form hands the stored bytes over as they are (the file is UTF-8).
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, index));
-    if (!bytes) return {};
-    return {bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, index))};
 }
 
 }  // namespace core

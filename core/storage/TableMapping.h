@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,11 +43,13 @@ using Tag = std::type_identity<V>;
 
 using Type = SQLiteStatement::Type;
 
-inline int64_t IntegerAt(const SQLiteStatement& row, int i) {
-    switch (row.ColumnType(i)) {
-        case Type::Integer: return row.ColumnInteger(i);
+using Value = SQLiteStatement::Value;
+
+inline int64_t IntegerOf(const Value& value) {
+    switch (value.Kind()) {
+        case Type::Integer: return value.Integer();
         case Type::Null: return 0;
-        case Type::Real: return static_cast<int64_t>(row.ColumnReal(i));
+        case Type::Real: return static_cast<int64_t>(value.Real());
         default: Mismatch("an integer");
     }
 }
@@ -82,32 +85,30 @@ inline SQLiteValue ToSql(const std::optional<std::string>& v) {
 }
 inline SQLiteValue ToSql(const OffsetDateTime& v) { return v.UtcTicks(); }
 
-inline int32_t FromColumn(const SQLiteStatement& row, int i, Tag<int32_t>) {
-    return static_cast<int32_t>(IntegerAt(row, i));
+inline int32_t FromColumn(const Value& value, Tag<int32_t>) { return static_cast<int32_t>(IntegerOf(value)); }
+inline int64_t FromColumn(const Value& value, Tag<int64_t>) { return IntegerOf(value); }
+inline bool FromColumn(const Value& value, Tag<bool>) { return IntegerOf(value) != 0; }
+inline double FromColumn(const Value& value, Tag<double>) {
+    if (value.Kind() == Type::Real) return value.Real();
+    return static_cast<double>(IntegerOf(value));
 }
-inline int64_t FromColumn(const SQLiteStatement& row, int i, Tag<int64_t>) { return IntegerAt(row, i); }
-inline bool FromColumn(const SQLiteStatement& row, int i, Tag<bool>) { return IntegerAt(row, i) != 0; }
-inline double FromColumn(const SQLiteStatement& row, int i, Tag<double>) {
-    if (row.ColumnType(i) == Type::Real) return row.ColumnReal(i);
-    return static_cast<double>(IntegerAt(row, i));
+inline float FromColumn(const Value& value, Tag<float>) {
+    return static_cast<float>(FromColumn(value, Tag<double>{}));
 }
-inline float FromColumn(const SQLiteStatement& row, int i, Tag<float>) {
-    return static_cast<float>(FromColumn(row, i, Tag<double>{}));
-}
-inline std::optional<std::string> FromColumn(const SQLiteStatement& row, int i, Tag<std::optional<std::string>>) {
-    switch (row.ColumnType(i)) {
+inline std::optional<std::string> FromColumn(const Value& value, Tag<std::optional<std::string>>) {
+    switch (value.Kind()) {
         case Type::Null: return std::nullopt;
         case Type::Text:
-        case Type::Blob: return std::string(row.ColumnText(i));
+        case Type::Blob: return std::string(value.Text());
         default: Mismatch("a text");
     }
 }
-inline std::string FromColumn(const SQLiteStatement& row, int i, Tag<std::string>) {
-    return FromColumn(row, i, Tag<std::optional<std::string>>{}).value_or(std::string());
+inline std::string FromColumn(const Value& value, Tag<std::string>) {
+    return FromColumn(value, Tag<std::optional<std::string>>{}).value_or(std::string());
 }
-inline OffsetDateTime FromColumn(const SQLiteStatement& row, int i, Tag<OffsetDateTime>) {
-    if (row.ColumnType(i) == Type::Null) return OffsetDateTime();
-    return OffsetDateTime::FromUtcTicks(IntegerAt(row, i));
+inline OffsetDateTime FromColumn(const Value& value, Tag<OffsetDateTime>) {
+    if (value.Kind() == Type::Null) return OffsetDateTime();
+    return OffsetDateTime::FromUtcTicks(IntegerOf(value));
 }
 
 }  // namespace table_mapping_detail
@@ -118,36 +119,47 @@ public:
     struct Column {
         std::string name;
         std::string type;
-        std::function<SQLiteValue(const T&)> read;
+        SQLiteValue (*read)(const T&);
         // Sets the member from column `index` of the statement's current row;
         // throws StoredValueError when the value does not fit.
-        std::function<void(T&, const SQLiteStatement&, int)> load;
+        void (*load)(T&, const SQLiteStatement&, int);
     };
 
     explicit TableMapping(std::string table) : table_(std::move(table)) {}
 
     // The integer primary key; must come first.
-    template <class Get, class Set>
-    TableMapping& Key(std::string name, Get get, Set set) {
+    template <auto Get, auto Set>
+    TableMapping& Key(std::string name) {
         if (!columns_.empty()) throw std::logic_error("the key is the first column of a table");
-        keyGet_ = [get](const T& record) { return static_cast<int32_t>(std::invoke(get, record)); };
-        keySet_ = [set](T& record, int32_t id) { std::invoke(set, record, id); };
-        return Member(std::move(name), get, set);
+        keyGet_ = [](const T& record) { return static_cast<int32_t>(std::invoke(Get, record)); };
+        keySet_ = [](T& record, int32_t id) { std::invoke(Set, record, id); };
+        return Member<Get, Set>(std::move(name));
     }
 
     // A stored member: its getter gives the value, its setter takes it back.
-    template <class Get, class Set>
-    TableMapping& Member(std::string name, Get get, Set set) {
+    // Both are template arguments so that a loaded row goes straight into the
+    // record, without a call through a pointer for every value.
+    template <auto Get, auto Set>
+    TableMapping& Member(std::string name) {
         namespace d = table_mapping_detail;
-        using V = std::remove_cvref_t<std::invoke_result_t<Get, const T&>>;
+        using V = std::remove_cvref_t<std::invoke_result_t<decltype(Get), const T&>>;
         columns_.push_back({std::move(name), d::SqlType(d::Tag<V>{}),
-                            [get](const T& record) { return d::ToSql(std::invoke(get, record)); },
-                            [set](T& record, const SQLiteStatement& row, int index) {
-                                std::invoke(set, record, d::FromColumn(row, index, d::Tag<V>{}));
+                            [](const T& record) { return d::ToSql(std::invoke(Get, record)); },
+                            [](T& record, const SQLiteStatement& row, int index) {
+                                std::invoke(Set, record, d::FromColumn(row.At(index), d::Tag<V>{}));
                             }});
         return *this;
     }
 
+    // How a record to be loaded is made, for a type whose default constructor
+    // does work that the loaded row's values undo.
+    template <auto Make>
+    TableMapping& MadeBy() {
+        make_ = [] { return std::shared_ptr<T>(Make()); };
+        return *this;
+    }
+
+    std::shared_ptr<T> Make() const { return make_(); }
     const std::string& Table() const { return table_; }
     const std::vector<Column>& Columns() const { return columns_; }
     const Column& KeyColumn() const { return columns_.front(); }
@@ -163,8 +175,9 @@ public:
 private:
     std::string table_;
     std::vector<Column> columns_;
-    std::function<int32_t(const T&)> keyGet_;
-    std::function<void(T&, int32_t)> keySet_;
+    std::shared_ptr<T> (*make_)() = [] { return std::make_shared<T>(); };
+    int32_t (*keyGet_)(const T&) = nullptr;
+    void (*keySet_)(T&, int32_t) = nullptr;
 };
 
 }  // namespace core

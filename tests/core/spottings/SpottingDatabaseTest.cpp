@@ -177,6 +177,33 @@ TEST_F(SpottingDatabaseTest, LoadingGivesBackWhatWasStored) {
     EXPECT_TRUE(database.GetMatches(999).empty());
 }
 
+TEST_F(SpottingDatabaseTest, RowsFiledOutOfOrderFindTheirParentsAndTheFirstResultRowWins) {
+    auto& database = SpottingDatabase::Instance();
+    for (const char* description : {"one", "two", "three"}) database.Save(*SpottingOf(description));
+    {
+        // As a file changed by other means, or saved over time, may hold them.
+        SQLiteConnection other(File());
+        other.Execute(R"(INSERT INTO "RecognitionResult" ("SpottingId", "AnswerInt") VALUES )"
+                      "(3, 31), (1, 11), (3, 32), (9, 91)");
+        other.Execute(R"(INSERT INTO "RecognitionMatch" ("ResultId", "BirdKey") VALUES )"
+                      "(2, 'a'), (1, 'x'), (2, 'b'), (3, 'lost'), (1, 'y'), (4, 'orphan'), (2, 'c')");
+    }
+
+    testing::internal::CaptureStderr();
+    const auto items = database.LoadAll()->Items();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_NE(items[0]->Result(), nullptr);
+    EXPECT_EQ(items[0]->Result()->AnswerInt(), 11);
+    EXPECT_EQ(KeysOf(*items[0]->Result()), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(items[1]->Result(), nullptr);
+    ASSERT_NE(items[2]->Result(), nullptr);
+    EXPECT_EQ(items[2]->Result()->AnswerInt(), 31);
+    EXPECT_EQ(KeysOf(*items[2]->Result()), (std::vector<std::string>{"x", "y"}));
+    EXPECT_NE(log.find("robin | one\n2 | 11\nrobin | two\nrobin | three\n1 | 31\n"), std::string::npos) << log;
+}
+
 TEST_F(SpottingDatabaseTest, DeleteRemovesExactlyTheSpottingsRows) {
     auto& database = SpottingDatabase::Instance();
     database.Save(*SpottingOf("gone", ResultOf({"robin", "wren", "blackbird"})));

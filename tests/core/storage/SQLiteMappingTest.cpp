@@ -39,16 +39,19 @@ struct Note {
 template <>
 struct core::RecordMapping<Note> {
     static const TableMapping<Note>& Get() {
-        static const TableMapping<Note> mapping = TableMapping<Note>("Note")
-            .Key("Id", [](const Note& n) { return n.id; }, [](Note& n, int32_t v) { n.id = v; })
-            .Member("Title", [](const Note& n) { return n.title; },
-                    [](Note& n, std::optional<std::string> v) { n.title = std::move(v); })
-            .Member("Body", [](const Note& n) { return n.body; }, [](Note& n, std::string v) { n.body = std::move(v); })
-            .Member("Done", [](const Note& n) { return n.done; }, [](Note& n, bool v) { n.done = v; })
-            .Member("Weight", [](const Note& n) { return n.weight; }, [](Note& n, double v) { n.weight = v; })
-            .Member("Score", [](const Note& n) { return n.score; }, [](Note& n, float v) { n.score = v; })
-            .Member("When", [](const Note& n) { return n.when; }, [](Note& n, OffsetDateTime v) { n.when = v; })
-            .Member("ParentId", [](const Note& n) { return n.parentId; }, [](Note& n, int32_t v) { n.parentId = v; });
+        static const TableMapping<Note> mapping =
+            TableMapping<Note>("Note")
+                .Key<[](const Note& n) { return n.id; }, [](Note& n, int32_t v) { n.id = v; }>("Id")
+                .Member<[](const Note& n) { return n.title; },
+                        [](Note& n, std::optional<std::string> v) { n.title = std::move(v); }>("Title")
+                .Member<[](const Note& n) { return n.body; }, [](Note& n, std::string v) { n.body = std::move(v); }>(
+                    "Body")
+                .Member<[](const Note& n) { return n.done; }, [](Note& n, bool v) { n.done = v; }>("Done")
+                .Member<[](const Note& n) { return n.weight; }, [](Note& n, double v) { n.weight = v; }>("Weight")
+                .Member<[](const Note& n) { return n.score; }, [](Note& n, float v) { n.score = v; }>("Score")
+                .Member<[](const Note& n) { return n.when; }, [](Note& n, OffsetDateTime v) { n.when = v; }>("When")
+                .Member<[](const Note& n) { return n.parentId; }, [](Note& n, int32_t v) { n.parentId = v; }>(
+                    "ParentId");
         return mapping;
     }
 };
