@@ -8,6 +8,7 @@
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -56,10 +57,11 @@ private:
     std::function<void()> painted_;
 };
 
-// Holds the canvas in the scene. It renders the canvas into a picture whose
-// pixel ratio is the view's scale and draws that: Qt's graphics effects (a
-// view's alpha) render unscaled and mis-clipped under a scaled painter, but
-// correctly on a high-density device.
+// Holds the canvas in the scene. It draws the canvas through the view's scaled
+// painter, except while a view on it is partly see-through: Qt renders that
+// view's opacity effect unscaled and mis-clipped under a scaled painter, but
+// correctly on a high-density device, so the canvas is then rendered into a
+// picture whose pixel ratio is the view's scale, and that picture is drawn.
 //
 // It also follows every touch on the canvas for the gesture recognizers. The
 // scene sends the rest of a touch (the moves and the release) only to an item
@@ -78,6 +80,11 @@ public:
         if (!canvas) return;
         const QRect exposed = option->exposedRect.toAlignedRect() & canvas->rect();
         if (exposed.isEmpty()) return;
+        if (!HasPartlySeeThroughView(*canvas)) {
+            // No picture to make, fill and copy: a megabyte of fresh memory a frame.
+            canvas->render(painter, exposed.topLeft(), QRegion(exposed));
+            return;
+        }
         const QTransform& transform = painter->worldTransform();
         double ratio = std::hypot(transform.m11(), transform.m12());
         if (const QPaintDevice* device = painter->device()) ratio *= device->devicePixelRatio();
@@ -116,6 +123,18 @@ protected:
     }
 
 private:
+    // An opacity effect at 0 draws nothing and at 1 draws its view as it is:
+    // only one in between goes through Qt's unscaled rendering.
+    static bool HasPartlySeeThroughView(const QWidget& canvas) {
+        for (const QWidget* view : canvas.findChildren<QWidget*>()) {
+            const QGraphicsEffect* effect = view->graphicsEffect();
+            if (!effect || !effect->isEnabled() || !view->isVisible()) continue;
+            const auto* opacity = qobject_cast<const QGraphicsOpacityEffect*>(effect);
+            if (!opacity || (opacity->opacity() > 0 && opacity->opacity() < 1)) return true;
+        }
+        return false;
+    }
+
     void Press(QGraphicsSceneMouseEvent& event) {
         if (event.buttons() != event.button()) return;  // another button is still held
         // The first press after a release that never came goes to the widget
