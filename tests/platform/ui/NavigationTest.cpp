@@ -100,6 +100,28 @@ TEST_F(NavigationTest, PushSegueAndTheBarsBackButton) {
     EXPECT_EQ(title->text(), "First");
 }
 
+TEST_F(NavigationTest, ABarHiddenWhenTheScreensWereShownTellsTheirTitlesOnceShown) {
+    auto nav = ui::ViewController::Make<ui::NavigationController>();
+    nav->SetNavigationBarHidden(true);
+    auto storyboard = Load(TestStoryboard());
+    nav->PushViewController(storyboard->InstantiateViewController("A"), false);
+    ui::Window window;
+    window.SetRootViewController(nav);
+    window.Show();
+    nav->PushViewController(storyboard->InstantiateViewController("C"), false);
+
+    nav->SetNavigationBarHidden(false);
+    auto* title = nav->View()->findChild<QLabel*>(ui::NavigationController::kTitleLabelName);
+    auto* back = nav->View()->findChild<QPushButton*>(ui::NavigationController::kBackButtonName);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), "Second");
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->text().contains("First"));
+    EXPECT_GE(nav->TopViewController()->View()->mapTo(nav->View(), QPoint()).y(), back->height());
+}
+
 TEST_F(NavigationTest, PoppingDuringAnAnimatedPushLeavesTheRootShown) {
     Start();
     auto c = storyboard_->InstantiateViewController("C");
