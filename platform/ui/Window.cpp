@@ -3,18 +3,18 @@
 #include "platform/Log.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/ui/views/AlertView.h"
 #include "platform/ui/gestures/TouchRouter.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/ViewController.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
-#include <QPixmap>
+#include <QImage>
 #include <QScreen>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace platform::ui {
 
@@ -57,11 +60,10 @@ private:
     std::function<void()> painted_;
 };
 
-// Holds the canvas in the scene. It draws the canvas through the view's scaled
-// painter, except while a view on it is partly see-through: Qt renders that
-// view's opacity effect unscaled and mis-clipped under a scaled painter, but
-// correctly on a high-density device, so the canvas is then rendered into a
-// picture whose pixel ratio is the view's scale, and that picture is drawn.
+// Holds the canvas in the scene. It renders the canvas into a picture whose
+// pixel ratio is the view's scale and draws that: Qt's graphics effects (a
+// view's alpha) render unscaled and mis-clipped under a scaled painter, but
+// correctly on a high-density device.
 //
 // It also follows every touch on the canvas for the gesture recognizers. The
 // scene sends the rest of a touch (the moves and the release) only to an item
@@ -80,20 +82,29 @@ public:
         if (!canvas) return;
         const QRect exposed = option->exposedRect.toAlignedRect() & canvas->rect();
         if (exposed.isEmpty()) return;
-        if (!HasPartlySeeThroughView(*canvas)) {
-            // No picture to make, fill and copy: a megabyte of fresh memory a frame.
-            canvas->render(painter, exposed.topLeft(), QRegion(exposed));
-            return;
-        }
         const QTransform& transform = painter->worldTransform();
         double ratio = std::hypot(transform.m11(), transform.m12());
         if (const QPaintDevice* device = painter->device()) ratio *= device->devicePixelRatio();
         if (ratio <= 0) ratio = 1;
-        QPixmap picture(exposed.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        canvas->render(&picture, QPoint(), QRegion(exposed));
-        painter->drawPixmap(exposed.topLeft(), picture);
+        const QSize size = exposed.size() * ratio;
+        if (picture_.size() != size) picture_ = TakePrepared(size);
+        if (picture_.size() != size) picture_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        canvas->render(&picture_, QPoint(), QRegion(exposed));
+        painter->drawImage(exposed.topLeft(), picture_);
+    }
+
+    // Makes the first frame's picture on a worker, so that the main thread does
+    // not wait while the system hands a megabyte of fresh memory to it.
+    void PreparePicture(QSize size) {
+        const auto prepared = prepared_;
+        dispatch::ThreadPool::Shared().Post([prepared, size] {
+            QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            std::lock_guard lock(prepared->mutex);
+            if (prepared->wanted) prepared->picture = std::move(picture);
+        });
     }
 
 protected:
@@ -123,16 +134,18 @@ protected:
     }
 
 private:
-    // An opacity effect at 0 draws nothing and at 1 draws its view as it is:
-    // only one in between goes through Qt's unscaled rendering.
-    static bool HasPartlySeeThroughView(const QWidget& canvas) {
-        for (const QWidget* view : canvas.findChildren<QWidget*>()) {
-            const QGraphicsEffect* effect = view->graphicsEffect();
-            if (!effect || !effect->isEnabled() || !view->isVisible()) continue;
-            const auto* opacity = qobject_cast<const QGraphicsOpacityEffect*>(effect);
-            if (!opacity || (opacity->opacity() > 0 && opacity->opacity() < 1)) return true;
-        }
-        return false;
+    struct Prepared {
+        std::mutex mutex;
+        QImage picture;
+        bool wanted = true;  // until the first frame: a picture made later is not kept
+    };
+
+    // The prepared picture if it is ready and of that size; else none.
+    QImage TakePrepared(QSize size) {
+        std::lock_guard lock(prepared_->mutex);
+        prepared_->wanted = false;
+        QImage picture = std::exchange(prepared_->picture, QImage());
+        return picture.size() == size ? picture : QImage();
     }
 
     void Press(QGraphicsSceneMouseEvent& event) {
@@ -144,6 +157,8 @@ private:
     }
 
     TouchRouter touches_;
+    QImage picture_;  // kept from frame to frame: fresh memory is slow to come by
+    std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
 };
 
 }  // namespace
@@ -283,6 +298,10 @@ ViewController* Window::RootViewController() const { return stack_.empty() ? nul
 ViewController* Window::TopViewController() const { return stack_.empty() ? nullptr : stack_.back().screen.get(); }
 
 void Window::Show() {
+    if (!shown_) {
+        const QSize canvas(kWidth, kHeight);
+        static_cast<CanvasProxy*>(proxy_)->PreparePicture(canvas * (Scale() * view_->devicePixelRatioF()));
+    }
     view_->show();
     if (shown_) return;
     shown_ = true;
