@@ -16,8 +16,8 @@ namespace app {
 
 bool AppDelegate::FinishedLaunching(QCoreApplication*, const platform::LaunchOptions&) {
     core::AppStatics::SetLocator(std::make_shared<core::LocationService>());
-    // Catalogue, then thumbnails, on a worker: the first screen shows neither,
-    // and whoever reads them before the worker is done waits for it.
+    // Catalogue, then thumbnails, on a worker once the first screen is shown:
+    // it shows neither, and whoever reads them before the worker is done waits for it.
     const auto catalogue = LaunchCatalogue::Start();
     core::AppStatics::SetCatalogueSource([catalogue] { return catalogue->Catalogue(); });
     core::AppStatics::SetThumbnailsSource([catalogue] { return catalogue->Thumbnails(); });

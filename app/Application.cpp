@@ -21,6 +21,7 @@
 #include "screens/RegisterScreens.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <iostream>
 #include <stdexcept>
@@ -32,6 +33,7 @@ namespace {
 constexpr const char* kFirstScreenShownLine = "sivarond: first screen shown";
 constexpr const char* kBundleNameKey = "BundleName";
 constexpr const char* kDefaultWindowTitle = "Sivarond";
+constexpr int kLaunchEndsAtLatestMs = 3000;
 
 }  // namespace
 
@@ -54,6 +56,7 @@ int Application::Main(int argc, char** argv) {
     platform::LaunchOptions::SetCurrent(options);
     QApplication qtApp(argc, argv);
     platform::dispatch::MainThread::BindToCurrentThread();
+    platform::dispatch::MainThread::BeginLaunch();
     platform::graphics::Fonts::LoadInBackground();
 
     // Screen classes first: the storyboard checks its scenes against them.
@@ -109,13 +112,17 @@ int Application::Main(int argc, char** argv) {
                      });
     QObject::connect(&qtApp, &QCoreApplication::aboutToQuit,
                      [&] { RunGuarded("app: terminating", [&] { delegate.WillTerminate(&qtApp); }); });
+    window.OnFirstFrame([] { platform::dispatch::MainThread::EndLaunch(); });
+    // A window that is never painted (started minimised) ends the launch all the same.
+    QTimer::singleShot(kLaunchEndsAtLatestMs, [] { platform::dispatch::MainThread::EndLaunch(); });
     if (options.exitAfterFirstScreen) {
         window.OnFirstFrame([] {
             std::cout << kFirstScreenShownLine << std::endl;
-            // The launch's thumbnails are made before it ends, so that what
-            // they take counts in a measurement of the launch.
+            // The launch's thumbnails are made, and the work that waited for
+            // the launch's end is done, before the app ends, so that what they
+            // take counts in a measurement of the launch.
             if (const auto thumbnails = core::AppStatics::Thumbnails()) thumbnails->Items();
-            QCoreApplication::quit();
+            platform::dispatch::MainThread::Post([] { QCoreApplication::quit(); });
         });
     }
     const int result = qtApp.exec();

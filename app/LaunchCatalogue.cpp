@@ -3,6 +3,7 @@
 #include "core/catalogue/BirdDatabase.h"
 #include "core/pictures/BirdThumbnailStore.h"
 #include "core/support/Logger.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ThreadPool.h"
 
 #include <exception>
@@ -12,7 +13,12 @@ namespace app {
 
 std::shared_ptr<LaunchCatalogue> LaunchCatalogue::Start() {
     auto loading = std::make_shared<LaunchCatalogue>();
-    platform::dispatch::ThreadPool::Shared().Post([loading] { loading->Make(); });
+    // Not while the first screen is built: a worker parsing and mapping
+    // meanwhile slows the main thread down, as they share the memory system
+    // and the kernel's locks on the process's memory.
+    platform::dispatch::MainThread::PostAfterLaunch([loading] {
+        platform::dispatch::ThreadPool::Shared().Post([loading] { loading->Make(); });
+    });
     return loading;
 }
 

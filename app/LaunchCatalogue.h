@@ -9,14 +9,14 @@
 namespace app {
 
 // The launch's catalogue and thumbnails, parsed and started on the worker pool
-// while the main thread builds the first screen, which shows neither. Whoever
-// asks for them first waits for that worker, or makes them itself when no
-// worker has begun, so a reader never depends on a free worker.
+// once the first screen, which shows neither, is shown. Whoever asks for them
+// first waits for that worker, or makes them itself when no worker has begun,
+// so a reader never depends on a free worker or on the launch's end.
 class LaunchCatalogue {
 public:
     static constexpr const char* kFailureLogPrefix = "The bird catalogue could not be loaded: ";
 
-    // Posts the work to the shared pool and returns at once.
+    // Posts the work to the shared pool once the launch is over, and returns at once.
     static std::shared_ptr<LaunchCatalogue> Start();
 
     // None when the catalogue could not be read (said once on the console).

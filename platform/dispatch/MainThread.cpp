@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform::dispatch {
 
@@ -19,6 +20,8 @@ struct Queue {
     std::condition_variable posted;
     std::deque<std::function<void()>> work;
     std::atomic<std::thread::id> owner{};
+    bool launching = false;
+    std::vector<std::function<void()>> afterLaunch;
 };
 
 Queue& TheQueue() {
@@ -46,6 +49,35 @@ void MainThread::Post(std::function<void()> work) {
     }
     q.posted.notify_all();
     WakeEventLoop();
+}
+
+void MainThread::PostAfterLaunch(std::function<void()> work) {
+    auto& q = TheQueue();
+    {
+        std::lock_guard lock(q.mutex);
+        if (q.launching) {
+            q.afterLaunch.push_back(std::move(work));
+            return;
+        }
+    }
+    Post(std::move(work));
+}
+
+void MainThread::BeginLaunch() {
+    auto& q = TheQueue();
+    std::lock_guard lock(q.mutex);
+    q.launching = true;
+}
+
+void MainThread::EndLaunch() {
+    auto& q = TheQueue();
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(q.mutex);
+        q.launching = false;
+        waiting.swap(q.afterLaunch);
+    }
+    for (auto& work : waiting) Post(std::move(work));
 }
 
 void MainThread::Post(Owner owner, std::function<void()> work) {

@@ -29,6 +29,15 @@ public:
     static void Post(Owner owner, std::function<void()> work);
     static bool IsMainThread();
 
+    // Work that the app's first screen does not need waits until that screen's
+    // first frame is shown, so that the launch does not wait for it; outside a
+    // launch it is posted at once.
+    static void PostAfterLaunch(std::function<void()> work);
+    // The app's launch, from bringing up its services to its first frame. At
+    // its end what waited for it is posted, in the order it came.
+    static void BeginLaunch();
+    static void EndLaunch();
+
     // Makes the calling thread the main thread. Called once by the app and by test mains.
     static void BindToCurrentThread();
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace platform::location {
 
@@ -35,9 +36,9 @@ Location ToLocation(const QGeoPositionInfo& info) {
 }  // namespace
 
 std::shared_ptr<QtLocationManager> QtLocationManager::ForSystemSource() {
-    QGeoPositionInfoSource* source = QGeoPositionInfoSource::createDefaultSource(nullptr);
-    if (!source) LogLine("Location: no system position source");
-    return std::shared_ptr<QtLocationManager>(new QtLocationManager(source));
+    auto manager = std::shared_ptr<QtLocationManager>(new QtLocationManager(nullptr));
+    manager->systemSource_ = true;
+    return manager;
 }
 
 std::shared_ptr<QtLocationManager> QtLocationManager::ForNmeaFile(const std::filesystem::path& file) {
@@ -57,8 +58,12 @@ std::shared_ptr<QtLocationManager> QtLocationManager::WithoutSource() {
     return std::shared_ptr<QtLocationManager>(new QtLocationManager(nullptr));
 }
 
-QtLocationManager::QtLocationManager(QGeoPositionInfoSource* source) : source_(source) {
-    if (!source) return;
+QtLocationManager::QtLocationManager(QGeoPositionInfoSource* source) {
+    if (source) Attach(source);
+}
+
+void QtLocationManager::Attach(QGeoPositionInfoSource* source) {
+    source_ = source;
     QObject::connect(source, &QGeoPositionInfoSource::positionUpdated, source, [this](const QGeoPositionInfo& info) {
         // A fix without a position would become the app's position; skip it.
         if (!info.isValid() || !info.coordinate().isValid()) return;
@@ -81,18 +86,42 @@ QtLocationManager::~QtLocationManager() {
 
 void QtLocationManager::RequestWhenInUseAuthorization() { SetAuthorization(AuthorizationStatus::AuthorizedWhenInUse); }
 
+void QtLocationManager::OnMainThread(std::function<void(QtLocationManager&)> work) {
+    if (dispatch::MainThread::IsMainThread()) {
+        work(*this);
+        return;
+    }
+    dispatch::MainThread::Post([weak = weak_from_this(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
 void QtLocationManager::StartSource() {
-    if (!source_) return;
-    QMetaObject::invokeMethod(source_, [source = source_] {
-        if (source) source->startUpdates();
+    OnMainThread([](QtLocationManager& self) {
+        if (self.source_)
+            self.source_->startUpdates();
+        else if (self.systemSource_ && !std::exchange(self.systemSourceAsked_, true))
+            dispatch::MainThread::PostAfterLaunch([weak = self.weak_from_this()] {
+                if (auto manager = weak.lock()) manager->MakeSystemSource();
+            });
     });
 }
 
 void QtLocationManager::StopSource() {
-    if (!source_) return;
-    QMetaObject::invokeMethod(source_, [source = source_] {
-        if (source) source->stopUpdates();
+    // A source still to be made is not started when it comes.
+    OnMainThread([](QtLocationManager& self) {
+        if (self.source_) self.source_->stopUpdates();
     });
+}
+
+void QtLocationManager::MakeSystemSource() {
+    QGeoPositionInfoSource* source = QGeoPositionInfoSource::createDefaultSource(nullptr);
+    if (!source) {
+        LogLine("Location: no system position source");
+        return;
+    }
+    Attach(source);
+    if (IsUpdating()) source->startUpdates();
 }
 
 }  // namespace platform::location

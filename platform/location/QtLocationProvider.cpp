@@ -4,8 +4,6 @@
 #include "platform/Log.h"
 #include "platform/location/QtLocationManager.h"
 
-#include <QGeoPositionInfoSource>
-
 #include <fstream>
 
 namespace platform::location {
@@ -24,11 +22,9 @@ bool QtLocationProvider::ServicesEnabled() {
     std::lock_guard lock(mutex_);
     if (enabled_) return *enabled_;
     switch (kind_) {
-        case SourceKind::System: {
-            std::unique_ptr<QGeoPositionInfoSource> probe(QGeoPositionInfoSource::createDefaultSource(nullptr));
-            enabled_ = probe != nullptr;
+        case SourceKind::System:
+            enabled_ = true;
             break;
-        }
         case SourceKind::NmeaFile:
             enabled_ = std::ifstream(nmeaFile_).good();
             if (!*enabled_) LogLine("Location: cannot read the NMEA file " + nmeaFile_.string());

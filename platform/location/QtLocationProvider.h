@@ -16,7 +16,8 @@ public:
 
     QtLocationProvider(SourceKind kind, std::filesystem::path nmeaFile = {});
 
-    // System: whether Qt can make a default source here (asked once).
+    // System: on, like a phone's location switch; whether Qt has a source here
+    // is found when a manager first starts its updates.
     // NMEA file: whether the file can be read.
     bool ServicesEnabled() override;
     // Managers of a disabled provider never report a fix.

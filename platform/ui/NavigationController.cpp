@@ -40,7 +40,16 @@ NavigationController::~NavigationController() {
 
 std::unique_ptr<QWidget> NavigationController::LoadView() {
     auto root = std::make_unique<ContainerView>(this);
-    bar_ = new QWidget(root.get());
+    content_ = new QWidget(root.get());
+    root->resize(Window::kWidth, Window::kHeight);
+    LayOut();
+    if (!stack_.empty()) Place(*stack_.back());
+    UpdateBar();
+    return root;
+}
+
+void NavigationController::MakeBar(QWidget& root) {
+    bar_ = new QWidget(&root);
     bar_->setObjectName(kBarName);
     bar_->setStyleSheet("QWidget#ui\\.NavigationBar { background: #f7f7f7; border-bottom: 1px solid #c8c7cc; }"
                         "QPushButton { border: none; color: #007aff; font-size: 15px; text-align: left; }"
@@ -54,12 +63,6 @@ std::unique_ptr<QWidget> NavigationController::LoadView() {
     titleLabel_ = new QLabel(bar_);
     titleLabel_->setObjectName(kTitleLabelName);
     titleLabel_->setAlignment(Qt::AlignCenter);
-    content_ = new QWidget(root.get());
-    root->resize(Window::kWidth, Window::kHeight);
-    LayOut();
-    if (!stack_.empty()) Place(*stack_.back());
-    UpdateBar();
-    return root;
 }
 
 void NavigationController::LayOut() {
@@ -67,10 +70,15 @@ void NavigationController::LayOut() {
     QWidget* root = content_->parentWidget();
     const int width = root->width();
     const int top = barHidden_ ? 0 : kBarHeight;
-    bar_->setGeometry(0, 0, width, kBarHeight);
-    bar_->setVisible(!barHidden_);
-    back_->setGeometry(8, 0, 96, kBarHeight);
-    titleLabel_->setGeometry(104, 0, std::max(0, width - 208), kBarHeight);
+    // Made when first shown: a bar that stays hidden (the start screen's)
+    // costs no widgets and no style sheet.
+    if (!barHidden_ && !bar_) MakeBar(*root);
+    if (bar_) {
+        bar_->setGeometry(0, 0, width, kBarHeight);
+        bar_->setVisible(!barHidden_);
+        back_->setGeometry(8, 0, 96, kBarHeight);
+        titleLabel_->setGeometry(104, 0, std::max(0, width - 208), kBarHeight);
+    }
     content_->setGeometry(0, top, width, std::max(0, root->height() - top));
     for (auto& screen : stack_)
         if (screen->view_ && screen->view_->parentWidget() == content_) screen->view_->resize(content_->size());
@@ -92,6 +100,7 @@ void NavigationController::TitleChanged(ViewController*) { UpdateBar(); }
 void NavigationController::SetNavigationBarHidden(bool hidden) {
     barHidden_ = hidden;
     LayOut();
+    UpdateBar();
 }
 
 void NavigationController::Place(ViewController& screen) {

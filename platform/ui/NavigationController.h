@@ -47,6 +47,7 @@ protected:
 private:
     class ContainerView;
 
+    void MakeBar(QWidget& root);
     void LayOut();
     void UpdateBar();
     void Place(ViewController& screen);

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/ThreadPool.h"
 #include "platform/ui/views/AlertView.h"
 #include "platform/ui/gestures/TouchRouter.h"
 #include "platform/ui/Transition.h"
@@ -13,7 +14,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 #include <QGuiApplication>
-#include <QPixmap>
+#include <QImage>
 #include <QScreen>
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace platform::ui {
 
@@ -82,11 +86,25 @@ public:
         double ratio = std::hypot(transform.m11(), transform.m12());
         if (const QPaintDevice* device = painter->device()) ratio *= device->devicePixelRatio();
         if (ratio <= 0) ratio = 1;
-        QPixmap picture(exposed.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        canvas->render(&picture, QPoint(), QRegion(exposed));
-        painter->drawPixmap(exposed.topLeft(), picture);
+        const QSize size = exposed.size() * ratio;
+        if (picture_.size() != size) picture_ = TakePrepared(size);
+        if (picture_.size() != size) picture_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        canvas->render(&picture_, QPoint(), QRegion(exposed));
+        painter->drawImage(exposed.topLeft(), picture_);
+    }
+
+    // Makes the first frame's picture on a worker, so that the main thread does
+    // not wait while the system hands a megabyte of fresh memory to it.
+    void PreparePicture(QSize size) {
+        const auto prepared = prepared_;
+        dispatch::ThreadPool::Shared().Post([prepared, size] {
+            QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            std::lock_guard lock(prepared->mutex);
+            if (prepared->wanted) prepared->picture = std::move(picture);
+        });
     }
 
 protected:
@@ -116,6 +134,20 @@ protected:
     }
 
 private:
+    struct Prepared {
+        std::mutex mutex;
+        QImage picture;
+        bool wanted = true;  // until the first frame: a picture made later is not kept
+    };
+
+    // The prepared picture if it is ready and of that size; else none.
+    QImage TakePrepared(QSize size) {
+        std::lock_guard lock(prepared_->mutex);
+        prepared_->wanted = false;
+        QImage picture = std::exchange(prepared_->picture, QImage());
+        return picture.size() == size ? picture : QImage();
+    }
+
     void Press(QGraphicsSceneMouseEvent& event) {
         if (event.buttons() != event.button()) return;  // another button is still held
         // The first press after a release that never came goes to the widget
@@ -125,6 +157,8 @@ private:
     }
 
     TouchRouter touches_;
+    QImage picture_;  // kept from frame to frame: fresh memory is slow to come by
+    std::shared_ptr<Prepared> prepared_ = std::make_shared<Prepared>();
 };
 
 }  // namespace
@@ -264,6 +298,10 @@ ViewController* Window::RootViewController() const { return stack_.empty() ? nul
 ViewController* Window::TopViewController() const { return stack_.empty() ? nullptr : stack_.back().screen.get(); }
 
 void Window::Show() {
+    if (!shown_) {
+        const QSize canvas(kWidth, kHeight);
+        static_cast<CanvasProxy*>(proxy_)->PreparePicture(canvas * (Scale() * view_->devicePixelRatioF()));
+    }
     view_->show();
     if (shown_) return;
     shown_ = true;

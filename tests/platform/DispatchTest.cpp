@@ -170,6 +170,24 @@ TEST(MainThreadTest, PostsAndResumesForAnOwnerAreDroppedOnceItIsGone) {
     EXPECT_EQ(log, "");
 }
 
+TEST(MainThreadTest, WorkForAfterTheLaunchWaitsForItsEndAndKeepsItsOrder) {
+    std::vector<std::string> ran;
+    MainThread::PostAfterLaunch([&] { ran.push_back("before any launch"); });
+    MainThread::RunPending();
+    MainThread::BeginLaunch();
+    MainThread::PostAfterLaunch([&] { ran.push_back("first"); });
+    std::thread([&] { MainThread::PostAfterLaunch([&] { ran.push_back("second, from a worker"); }); }).join();
+    MainThread::Post([&] { ran.push_back("launch work"); });
+    MainThread::RunPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"before any launch", "launch work"}));
+
+    MainThread::EndLaunch();
+    MainThread::PostAfterLaunch([&] { ran.push_back("after the launch"); });
+    MainThread::RunPending();
+    EXPECT_EQ(ran, (std::vector<std::string>{"before any launch", "launch work", "first", "second, from a worker",
+                                             "after the launch"}));
+}
+
 TEST(ShutdownTest, APoolRunsWhatWasQueuedAndASchedulerDropsWhatWasPending) {
     ThreadPool pool(2);
     std::atomic<int> ran{0};

@@ -25,6 +25,13 @@ constexpr const char* kTriggerSignal = "clicked";
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The widget of a built layout named `name`: its root or one inside it.
+QWidget* FindWidget(const QWidget& root, const std::string& name) {
+    const QString qname = QString::fromStdString(name);
+    if (root.objectName() == qname) return const_cast<QWidget*>(&root);
+    return root.findChild<QWidget*>(qname);
+}
+
 std::string TextMember(const nlohmann::json& object, const char* key, const std::string& scene) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return {};
@@ -190,12 +197,11 @@ void Storyboard::Check() {
     }
 }
 
-void Storyboard::CheckLayout(const Scene& scene) const {
+void Storyboard::CheckLayout(const Scene& scene, const QWidget* built) const {
     const std::string& id = scene.Identifier;
-    const auto widgets = CheckWidgets(scene.Layout, scene.ClassName, scene.Class.Outlets, scene.Class.Actions,
-                                      scene.Actions, [&](const std::string& item, const std::string& problem) {
-                                          return StoryboardError(id, item, problem);
-                                      });
+    const auto widgets = CheckWidgets(
+        scene.Layout, scene.ClassName, scene.Class.Outlets, scene.Class.Actions, scene.Actions,
+        [&](const std::string& item, const std::string& problem) { return StoryboardError(id, item, problem); }, built);
     const std::string in = scene.Layout.empty() ? " (the scene has no layout)" : " in layout " + Quoted(scene.Layout);
     for (const auto& segue : scene.Segues) {
         if (segue.Trigger.empty()) continue;
@@ -217,16 +223,17 @@ void Storyboard::CheckCell(CellLayout& cell) {
     if (checks_ == Checks::Whole) CheckCellLayout(cell);
 }
 
-void Storyboard::CheckCellLayout(const CellLayout& cell) const {
+void Storyboard::CheckCellLayout(const CellLayout& cell, const QWidget* built) const {
     const std::string& id = cell.Identifier;
-    CheckWidgets(cell.Layout, cell.ClassName, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
-                 [&](const std::string& item, const std::string& problem) { return CellError(id, item, problem); });
+    CheckWidgets(
+        cell.Layout, cell.ClassName, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
+        [&](const std::string& item, const std::string& problem) { return CellError(id, item, problem); }, built);
 }
 
 std::map<std::string, const QMetaObject*> Storyboard::CheckWidgets(
     const std::string& layout, const std::string& className, const std::vector<OutletBinding>& outlets,
     const std::vector<ActionBinding>& handlers, const std::vector<Scene::ActionWiring>& actions,
-    const ErrorMaker& error) const {
+    const ErrorMaker& error, const QWidget* built) const {
     std::map<std::string, std::string> classes;
     if (!layout.empty()) {
         const auto path = folder_ / layout;
@@ -241,7 +248,10 @@ std::map<std::string, const QMetaObject*> Storyboard::CheckWidgets(
     // The loader would drop an unknown widget, with everything inside it, and only warn.
     std::map<std::string, const QMetaObject*> widgets;
     for (const auto& [widget, cls] : classes) {
-        const QMetaObject* meta = loader_->MetaObjectFor(QString::fromStdString(cls));
+        // A widget missing from the built layout was dropped with an unknown
+        // enclosing widget, or is itself of an unknown class: the throwaway tells which.
+        const QWidget* made = built ? FindWidget(*built, widget) : nullptr;
+        const QMetaObject* meta = made ? made->metaObject() : loader_->MetaObjectFor(QString::fromStdString(cls));
         if (!meta) throw error(cls, "widget " + Quoted(widget) + " has the unknown class " + Quoted(cls) + in);
         widgets.emplace(widget, meta);
     }
@@ -297,22 +307,13 @@ std::shared_ptr<ViewController> Storyboard::InstantiateInitialViewController() c
 
 std::unique_ptr<QWidget> Storyboard::LoadView(ViewController& screen, const Scene& scene) const {
     const std::string& id = scene.Identifier;
-    if (checks_ == Checks::ShownScenes && !checkedLayouts_.count(&scene)) {
-        CheckLayout(scene);
-        checkedLayouts_.insert(&scene);
-    }
-    auto root = BuildLayout(screen, scene.Layout, scene.Class.Outlets, scene.Class.Actions, scene.Actions,
-                            [&](const std::string& item, const std::string& problem) {
-                                return StoryboardError(id, item, problem);
-                            });
-    auto find = [&](const std::string& name) -> QWidget* {
-        const QString qname = QString::fromStdString(name);
-        if (root->objectName() == qname) return root.get();
-        return root->findChild<QWidget*>(qname);
-    };
+    auto root = BuildLayout(
+        screen, scene.Layout, scene.Class.Outlets, scene.Class.Actions, scene.Actions,
+        [&](const std::string& item, const std::string& problem) { return StoryboardError(id, item, problem); },
+        CheckOnFirstBuild(&scene, [&](const QWidget& built) { CheckLayout(scene, &built); }));
     for (const auto& segue : scene.Segues) {
         if (segue.Trigger.empty()) continue;
-        QWidget* widget = find(segue.Trigger);
+        QWidget* widget = FindWidget(*root, segue.Trigger);
         if (!widget || !ActionRelay::Connect(widget, kTriggerSignal, "segue " + segue.Identifier,
                                              [&screen, identifier = segue.Identifier, widget] {
                                                  screen.PerformSegue(identifier, widget);
@@ -328,31 +329,32 @@ std::unique_ptr<TableViewCell> Storyboard::InstantiateCell(const std::string& id
         throw CellError(identifier, identifier,
                         "there is no cell layout with the reuse identifier " + Quoted(identifier));
     const CellLayout& cell = it->second;
-    if (checks_ == Checks::ShownScenes && !checkedLayouts_.count(&cell)) {
-        CheckCellLayout(cell);
-        checkedLayouts_.insert(&cell);
-    }
     auto made = cell.Class.Create();
-    auto content = BuildLayout(*made, cell.Layout, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
-                               [&](const std::string& item, const std::string& problem) {
-                                   return CellError(identifier, item, problem);
-                               });
+    auto content = BuildLayout(
+        *made, cell.Layout, cell.Class.Outlets, cell.Class.Actions, cell.Actions,
+        [&](const std::string& item, const std::string& problem) { return CellError(identifier, item, problem); },
+        CheckOnFirstBuild(&cell, [&](const QWidget& built) { CheckCellLayout(cell, &built); }));
     made->Attach(identifier, content.release());
     return made;
+}
+
+Storyboard::LayoutCheck Storyboard::CheckOnFirstBuild(const void* sceneOrCell, LayoutCheck check) const {
+    if (checks_ != Checks::ShownScenes || checkedLayouts_.count(sceneOrCell)) return {};
+    return [this, sceneOrCell, check = std::move(check)](const QWidget& built) {
+        check(built);
+        checkedLayouts_.insert(sceneOrCell);
+    };
 }
 
 std::unique_ptr<QWidget> Storyboard::BuildLayout(
     QObject& owner, const std::string& layout, const std::vector<OutletBinding>& outlets,
     const std::vector<ActionBinding>& handlers, const std::vector<Scene::ActionWiring>& actions,
-    const ErrorMaker& error) const {
+    const ErrorMaker& error, const LayoutCheck& check) const {
     std::string problem;
     auto root = loader_->Load(folder_ / layout, problem);
     if (!root) throw error(layout, "layout " + Quoted(layout) + " cannot be built: " + problem);
-    auto find = [&](const std::string& name) -> QWidget* {
-        const QString qname = QString::fromStdString(name);
-        if (root->objectName() == qname) return root.get();
-        return root->findChild<QWidget*>(qname);
-    };
+    if (check) check(*root);
+    auto find = [&](const std::string& name) { return FindWidget(*root, name); };
 
     for (const auto& outlet : outlets) {
         QWidget* widget = find(outlet.Name);

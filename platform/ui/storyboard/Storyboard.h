@@ -70,9 +70,11 @@ private:
     explicit Storyboard(std::filesystem::path folder);
     void Parse(const std::filesystem::path& file);
     void Check();
-    void CheckLayout(const Scene& scene) const;
+    // `built`: the layout already built, whose widgets tell their classes; else
+    // a throwaway widget of each class does.
+    void CheckLayout(const Scene& scene, const QWidget* built = nullptr) const;
     void CheckCell(CellLayout& cell);
-    void CheckCellLayout(const CellLayout& cell) const;
+    void CheckCellLayout(const CellLayout& cell, const QWidget* built = nullptr) const;
 
     using ErrorMaker = std::function<StoryboardError(const std::string& item, const std::string& problem)>;
     // The widgets of `layout` by name, checked against the class's outlets
@@ -81,13 +83,18 @@ private:
                                                            const std::vector<OutletBinding>& outlets,
                                                            const std::vector<ActionBinding>& handlers,
                                                            const std::vector<Scene::ActionWiring>& actions,
-                                                           const ErrorMaker& error) const;
-    // Builds `layout` and wires its outlets and actions to `owner` (a screen or cell).
+                                                           const ErrorMaker& error, const QWidget* built) const;
+    using LayoutCheck = std::function<void(const QWidget& built)>;
+    // With Checks::ShownScenes, `check` wrapped to run on the first build of a
+    // scene's or cell's layout only; else none.
+    LayoutCheck CheckOnFirstBuild(const void* sceneOrCell, LayoutCheck check) const;
+    // Builds `layout`, hands it to `check` when there is one, and wires its
+    // outlets and actions to `owner` (a screen or cell).
     std::unique_ptr<QWidget> BuildLayout(QObject& owner, const std::string& layout,
                                          const std::vector<OutletBinding>& outlets,
                                          const std::vector<ActionBinding>& handlers,
-                                         const std::vector<Scene::ActionWiring>& actions,
-                                         const ErrorMaker& error) const;
+                                         const std::vector<Scene::ActionWiring>& actions, const ErrorMaker& error,
+                                         const LayoutCheck& check) const;
 
     std::filesystem::path folder_;
     std::string initial_;

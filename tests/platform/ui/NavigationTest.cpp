@@ -100,6 +100,28 @@ TEST_F(NavigationTest, PushSegueAndTheBarsBackButton) {
     EXPECT_EQ(title->text(), "First");
 }
 
+TEST_F(NavigationTest, ABarHiddenWhenTheScreensWereShownTellsTheirTitlesOnceShown) {
+    auto nav = ui::ViewController::Make<ui::NavigationController>();
+    nav->SetNavigationBarHidden(true);
+    auto storyboard = Load(TestStoryboard());
+    nav->PushViewController(storyboard->InstantiateViewController("A"), false);
+    ui::Window window;
+    window.SetRootViewController(nav);
+    window.Show();
+    nav->PushViewController(storyboard->InstantiateViewController("C"), false);
+
+    nav->SetNavigationBarHidden(false);
+    auto* title = nav->View()->findChild<QLabel*>(ui::NavigationController::kTitleLabelName);
+    auto* back = nav->View()->findChild<QPushButton*>(ui::NavigationController::kBackButtonName);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), "Second");
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_TRUE(back->text().contains("First"));
+    EXPECT_GE(nav->TopViewController()->View()->mapTo(nav->View(), QPoint()).y(), back->height());
+}
+
 TEST_F(NavigationTest, PoppingDuringAnAnimatedPushLeavesTheRootShown) {
     Start();
     auto c = storyboard_->InstantiateViewController("C");
@@ -276,28 +298,35 @@ TEST_F(NavigationTest, WindowScalesThePhoneCanvasToFitKeepingItsShape) {
     }
 }
 
-TEST_F(NavigationTest, ScaledWindowDrawsATranslucentViewWhole) {
-    ui::Window window;
-    auto screen = std::make_shared<ui::ViewController>();
-    auto* square = new QWidget(screen->View());
-    ui::View view(square);
-    view.SetFrame({10, 100, 100, 100});
-    view.SetBackgroundColor({255, 0, 0, 255});
-    view.SetAlpha(0.5);
-    window.SetRootViewController(screen);
-    window.Show();
-    auto* native = qobject_cast<QGraphicsView*>(window.NativeWindow());
-    native->resize(640, 1136);
-    ASSERT_TRUE(MainThread::RunUntil([&] { return native->transform().m11() == 2.0; }, std::chrono::seconds(2)));
+TEST_F(NavigationTest, ScaledWindowDrawsOpaqueTranslucentAndHiddenViewsWhole) {
+    // Red over the black canvas, at each alpha: the red seen near the square's
+    // bottom right, well away from where an unscaled copy would end.
+    const struct {
+        double alpha;
+        int lowestRed, highestRed;
+    } cases[] = {{1.0, 230, 255}, {0.5, 100, 200}, {0.0, 0, 30}};
+    for (const auto& c : cases) {
+        ui::Window window;
+        auto screen = std::make_shared<ui::ViewController>();
+        auto* square = new QWidget(screen->View());
+        ui::View view(square);
+        view.SetFrame({10, 100, 100, 100});
+        view.SetBackgroundColor({255, 0, 0, 255});
+        view.SetAlpha(c.alpha);
+        window.SetRootViewController(screen);
+        window.Show();
+        auto* native = qobject_cast<QGraphicsView*>(window.NativeWindow());
+        native->resize(640, 1136);
+        ASSERT_TRUE(MainThread::RunUntil([&] { return native->transform().m11() == 2.0; }, std::chrono::seconds(2)));
 
-    const QImage shot = native->grab().toImage();
-    // Near the square's bottom right, well away from where an unscaled copy would end.
-    const QColor inside = shot.pixelColor(2 * 100, 2 * 190);
-    EXPECT_GT(inside.red(), 100);
-    EXPECT_LT(inside.red(), 200);  // half see-through over the black canvas
-    EXPECT_LT(inside.green(), 30);
-    const QColor outside = shot.pixelColor(2 * 120, 2 * 190);
-    EXPECT_LT(outside.red(), 30);
+        const QImage shot = native->grab().toImage();
+        const QColor inside = shot.pixelColor(2 * 100, 2 * 190);
+        EXPECT_GE(inside.red(), c.lowestRed) << "alpha " << c.alpha;
+        EXPECT_LE(inside.red(), c.highestRed) << "alpha " << c.alpha;
+        EXPECT_LT(inside.green(), 30) << "alpha " << c.alpha;
+        const QColor outside = shot.pixelColor(2 * 120, 2 * 190);
+        EXPECT_LT(outside.red(), 30) << "alpha " << c.alpha;
+    }
 }
 
 }  // namespace
