@@ -38,7 +38,8 @@ ReferenceLibrary ReferenceLibrary::LoadCatalogue(unsigned threads, const std::fu
         for (std::size_t i; (i = next++) < jobs.size();) {
             try {
                 const auto samples = AudioDecoder::DecodeFile(jobs[i].path, kMaxReferenceSeconds);
-                made[i] = {jobs[i].key, jobs[i].name, std::make_unique<SoundFingerprint>(samples)};
+                made[i] = {jobs[i].key, jobs[i].name,
+                           std::make_unique<SoundFingerprint>(samples, SoundFingerprint::Bandwidth::AsHeardAndNarrowed)};
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "recognition-service: %s left out: %s: %s\n", jobs[i].key.c_str(),
                              jobs[i].path.c_str(), error.what());
@@ -76,9 +77,12 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
     Identification identification;
     auto& all = identification.candidates;
     all.reserve(references_.size());
+    std::vector<const SoundFingerprint*> prints(references_.size());
     std::vector<int> shifts(references_.size());
     for (std::size_t i = 0; i < references_.size(); ++i) {
-        const auto comparison = SoundFingerprint::Compare(*references_[i].fingerprint, sound, fft);
+        const auto& reference = *references_[i].fingerprint;
+        prints[i] = sound.Narrow() ? &reference.Narrowed() : &reference;
+        const auto comparison = SoundFingerprint::Compare(*prints[i], sound, fft);
         shifts[i] = comparison.shift;
         all.push_back({references_[i].key, references_[i].name, std::clamp(comparison.similarity, 0.0, 1.0)});
     }
@@ -90,7 +94,7 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
     std::vector<const SoundFingerprint*> heard;
     std::vector<int> heardShifts;
     for (std::size_t rank = 0; rank < order.size() && all[order[rank]].match >= kHeardMatch; ++rank) {
-        heard.push_back(references_[order[rank]].fingerprint.get());
+        heard.push_back(prints[order[rank]]);
         heardShifts.push_back(shifts[order[rank]]);
     }
     const auto explained = SoundFingerprint::Explained(heard, heardShifts, sound);

@@ -39,6 +39,18 @@ std::array<int, SoundFingerprint::kBands + 1> BandEdges() {
     return edges;
 }
 
+// The bands that start under kNarrowHz.
+int NarrowBands() {
+    static const int bands = [] {
+        const auto edges = BandEdges();
+        const double binHz = double(SoundFingerprint::kSampleRate) / SoundFingerprint::kFrameSize;
+        int under = 0;
+        while (under < SoundFingerprint::kBands && edges[under] * binHz < SoundFingerprint::kNarrowHz) ++under;
+        return under;
+    }();
+    return bands;
+}
+
 std::vector<float> HannWindow() {
     std::vector<float> window(SoundFingerprint::kFrameSize);
     for (int i = 0; i < SoundFingerprint::kFrameSize; ++i)
@@ -65,7 +77,7 @@ void PrefixSums(const SoundFingerprint& print, uint32_t bands, std::vector<doubl
 
 }  // namespace
 
-SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
+SoundFingerprint::SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth) {
     static const Fft fft(kFrameSize);
     static const auto edges = BandEdges();
     static const auto window = HannWindow();
@@ -73,7 +85,7 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
     if (samples.empty()) return;
     frames_ = FramesOf(samples.size());
     const std::size_t cells = std::size_t(frames_) * kBands;
-    power_.resize(cells);
+    std::vector<float> power(cells);
     std::vector<Fft::Complex> buffer(kFrameSize);
     for (int f = 0; f < frames_; ++f) {
         const std::size_t start = std::size_t(f) * kHop;
@@ -85,9 +97,36 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
         for (int b = 0; b < kBands; ++b) {
             double energy = 0;
             for (int k = edges[b]; k < edges[b + 1]; ++k) energy += std::norm(buffer[k]);
-            power_[std::size_t(f) * kBands + b] = float(energy);
+            power[std::size_t(f) * kBands + b] = float(energy);
         }
     }
+
+    const int narrowBands = NarrowBands();
+    double total = 0, above = 0;
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        total += power[cell];
+        if (int(cell % kBands) >= narrowBands) above += power[cell];
+    }
+    const bool narrow = above <= kNarrowShare * total;
+    // Through 8 kHz sampling the bands under 4 kHz change only when the
+    // loudest of all lay above them, as each is measured against the loudest.
+    const auto loudest = std::size_t(std::max_element(power.begin(), power.end()) - power.begin());
+    if (bandwidth == Bandwidth::AsHeardAndNarrowed && !narrow && int(loudest % kBands) >= narrowBands) {
+        auto narrowed = std::unique_ptr<SoundFingerprint>(new SoundFingerprint);
+        narrowed->frames_ = frames_;
+        narrowed->Measure(power, true);
+        narrowed_ = std::move(narrowed);
+    }
+    Measure(std::move(power), narrow);
+}
+
+void SoundFingerprint::Measure(std::vector<float> power, bool narrow) {
+    narrow_ = narrow;
+    const int kept = narrow ? NarrowBands() : kBands;
+    const std::size_t cells = power.size();
+    for (std::size_t cell = 0; cell < cells; ++cell)
+        if (int(cell % kBands) >= kept) power[cell] = 0;
+    power_ = std::move(power);
 
     std::vector<float> decibels(cells);
     std::transform(power_.begin(), power_.end(), decibels.begin(),
@@ -96,7 +135,7 @@ SoundFingerprint::SoundFingerprint(std::span<const float> samples) {
 
     values_.resize(cells);
     std::vector<float> band(static_cast<std::size_t>(frames_));
-    for (int b = 0; b < kBands; ++b) {
+    for (int b = 0; b < kept; ++b) {
         for (int f = 0; f < frames_; ++f) band[f] = decibels[std::size_t(f) * kBands + b];
         const auto nth = band.begin() + std::ptrdiff_t(kBackgroundPercentile * double(frames_ - 1));
         std::nth_element(band.begin(), nth, band.end());
@@ -138,6 +177,16 @@ int SoundFingerprint::FramesOf(std::size_t samples) {
 
 std::size_t SoundFingerprint::ComparisonSize(int referenceFrames, int soundFrames) {
     return Fft::NextPowerOfTwo(std::size_t(std::max(1, referenceFrames + soundFrames - 1)));
+}
+
+void SoundFingerprint::PrepareFor(const Fft& fft) const {
+    BandSpectra(fft);
+    if (narrowed_) narrowed_->PrepareFor(fft);
+}
+
+void SoundFingerprint::Freeze() const {
+    frozen_ = true;
+    if (narrowed_) narrowed_->Freeze();
 }
 
 std::shared_ptr<const SoundFingerprint::Spectra> SoundFingerprint::BandSpectra(const Fft& fft) const {

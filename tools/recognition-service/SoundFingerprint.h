@@ -18,6 +18,9 @@ namespace recognition_service {
 // sound's loudest band), capped, so that neither the playback level nor a
 // steady noise matters; each band less its mean. Bands that hold nothing that
 // changes (a narrow-band recording, a tone) are left out of every comparison.
+// A sound with next to nothing above 4 kHz (sampled at 8 kHz, or a bird that
+// sings low) is narrow: only its bands under 4 kHz are fingerprinted, and it
+// is compared with references as they would be heard through 8 kHz sampling.
 class SoundFingerprint {
 public:
     static constexpr int kSampleRate = 16000;
@@ -34,14 +37,33 @@ public:
     // (or by the whole of the shorter one, when it is shorter).
     static constexpr double kMinOverlapSeconds = 1.0;
 
+    // The top of what 8 kHz sampling keeps, and the share of a sound's energy
+    // above it that is still next to nothing: what a resampler's filter lets
+    // through just above its cut-off, from a song loudest up there. A bird
+    // that sings low may have as little there; heard narrow, it loses nothing.
+    static constexpr double kNarrowHz = 4000.0;
+    static constexpr double kNarrowShare = 0.01;
+
+    enum class Bandwidth {
+        AsHeard,
+        // A reference's: also as it would be heard through 8 kHz sampling (Narrowed).
+        AsHeardAndNarrowed,
+    };
+
     // From 16 kHz mono samples.
-    explicit SoundFingerprint(std::span<const float> samples);
+    explicit SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth = Bandwidth::AsHeard);
 
     static int FramesOf(std::size_t samples);
     int Frames() const { return frames_; }
     double Seconds() const { return double(frames_) * kHop / kSampleRate; }
     // The bands that take part in comparisons, one bit per band.
     uint32_t Bands() const { return bands_; }
+    bool Narrow() const { return narrow_; }
+    // The sound as it would be heard through 8 kHz sampling, once made with
+    // Bandwidth::AsHeardAndNarrowed: the bands under 4 kHz only, each measured
+    // against the loudest of them. This one itself where that changes nothing
+    // (it is narrow, or loudest under 4 kHz).
+    const SoundFingerprint& Narrowed() const { return narrowed_ ? *narrowed_ : *this; }
     // Band values of one frame (kBands of them).
     const float* Frame(int frame) const { return values_.data() + std::size_t(frame) * kBands; }
 
@@ -69,18 +91,24 @@ public:
     // Makes and keeps what comparisons with this FFT size need. After Freeze,
     // other sizes are made for each comparison and not kept, so that memory
     // stays as prepared whatever lengths come.
-    void PrepareFor(const Fft& fft) const { BandSpectra(fft); }
-    void Freeze() const { frozen_ = true; }
+    void PrepareFor(const Fft& fft) const;
+    void Freeze() const;
 
 private:
     // Half spectra (bins 0 to size / 2) of each band, one after the other: the
     // values are real, so the other half mirrors them.
     using Spectra = std::vector<Fft::Complex>;
 
+    SoundFingerprint() = default;
     std::shared_ptr<const Spectra> BandSpectra(const Fft& fft) const;
+    // From the power of every band in every frame; a narrow sound keeps only
+    // the bands under 4 kHz.
+    void Measure(std::vector<float> power, bool narrow);
 
     int frames_ = 0;
     uint32_t bands_ = 0;
+    bool narrow_ = false;
+    std::unique_ptr<const SoundFingerprint> narrowed_;
     std::vector<float> values_;  // frames x bands
     std::vector<float> power_;   // frames x bands, linear, above the band's background
 
