@@ -152,6 +152,16 @@ std::string MakeRecording(ScreenHarness& app, const std::string& name) {
     return path.string();
 }
 
+// The single-spotting screen for `spotting`, dated `date`, opened over the start screen.
+void ShowSpotting(ScreenHarness& app, const std::shared_ptr<core::Spotting>& spotting, const char* date) {
+    spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse(date).value(), std::chrono::minutes(120)));
+    app.ShowInitialScene();
+    auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
+        app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
+    screen->SetCurrentSpotting(spotting);
+    app.TopScreen()->PresentViewController(screen, false);
+}
+
 screens::ReportViewController* OpenReport(ScreenHarness& app) {
     auto* result = ShowRecognisedRobin(app);
     if (!result) return nullptr;
@@ -320,15 +330,9 @@ const std::vector<Shot>& Shots() {
                                                                                          "apple tree just after sunrise."),
                                                               std::string("european_robin"), std::nullopt);
              spotting->SetResult(result);
-             spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse("2026-05-17 06:15").value(),
-                                                    std::chrono::minutes(120)));
              spotting->SetSaved(true);
              spotting->SetRecordingPath(MakeRecording(app, "robin.m4a"));
-             app.ShowInitialScene();
-             auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
-                 app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
-             screen->SetCurrentSpotting(spotting);
-             app.TopScreen()->PresentViewController(screen, false);
+             ShowSpotting(app, spotting, "2026-05-17 06:15");
          }},
         {"MySpottingViewController-new",
          [](ScreenHarness& app) {
@@ -336,13 +340,7 @@ const std::vector<Shot>& Shots() {
              auto spotting = std::make_shared<core::Spotting>(
                  std::string(), std::string(), std::string(screens::SpottingsViewController::kNewSpottingBirdKey),
                  std::nullopt);
-             spotting->SetDate(core::OffsetDateTime(core::DateCulture::Parse("2026-05-17 07:05").value(),
-                                                    std::chrono::minutes(120)));
-             app.ShowInitialScene();
-             auto screen = std::dynamic_pointer_cast<screens::MySpottingViewController>(
-                 app.Storyboard().InstantiateViewController(screens::MySpottingViewController::kClassName));
-             screen->SetCurrentSpotting(spotting);
-             app.TopScreen()->PresentViewController(screen, false);
+             ShowSpotting(app, spotting, "2026-05-17 07:05");
          }},
         {"MySpottingViewController-kept",
          [](ScreenHarness& app) {
