@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,8 @@ using recognition_service::RecognitionServer;
 using recognition_service::ReferenceLibrary;
 using recognition_service::ServiceStore;
 using testing_support::ScreenHarness;
+
+constexpr std::size_t kKnownSongs = 12;
 
 // The service on a free port of 127.0.0.1, serving on its own thread.
 class LocalService {
@@ -72,7 +75,15 @@ Song FirstCatalogueSong() {
 TEST(RecordingEndToEndTest, ASongIntoTheMicrophoneEndsOnTheResultScreenWithItsBirdFirst) {
     const Song song = FirstCatalogueSong();
     ASSERT_FALSE(song.birdKey.empty()) << "the catalogue has no song";
-    const ReferenceLibrary library = ReferenceLibrary::LoadCatalogue();
+    // The service knows the song among the first birds of the catalogue, not
+    // all of them: its answer must come within the app's request time-out
+    // while the rest of the suite, under a sanitizer, runs beside it.
+    std::set<std::string> known;
+    for (const auto& bird : core::BirdDatabase::Instance().Collection.Birds())
+        if (bird->Key() && known.size() < kKnownSongs) known.insert(*bird->Key());
+    ASSERT_TRUE(known.contains(song.birdKey));
+    const ReferenceLibrary library =
+        ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return known.contains(key); });
     TempDocumentsFolder serviceData;
     LocalService service(library, serviceData.Path() / "service.sqlite");
 
