@@ -14,7 +14,9 @@ void* BackEndModule::Symbol(const Description& module, std::string& error) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* maker = handle ? dlsym(handle, module.makerName) : nullptr;
     if (maker) return maker;
-    error = std::string(module.what) + kMissingText + dlerror() + ").";
+    // dlsym may find the name bound to null, which leaves no error text.
+    const char* why = dlerror();
+    error = std::string(module.what) + kMissingText + (why ? why : module.makerName) + ").";
     LogLine(error);
     UserNotices::Instance().Post({kMissingTitle, error, path});
     return nullptr;
