@@ -9,7 +9,8 @@
 // scripts/run starts it.
 //
 // BM_Accuracy is the accuracy table: per kind of clip (catalogue songs mixed,
-// noised, band-limited, sounds with no bird, and songs matched against the
+// noised, band-limited, played at another speed, tempo or pitch, in a room or
+// through a small speaker, sounds with no bird, and songs matched against the
 // half of the catalogue that does not hold them), each clip encoded as a
 // recorder slot encodes it and recognised as an upload is; once for the
 // table's clips and once for a second set made the same way from other offsets.
@@ -326,15 +327,28 @@ const std::vector<std::pair<std::string, std::vector<int16_t>>>& Songs() {
     return songs;
 }
 
-// 12 s of a song from an offset into its loop.
-std::vector<int16_t> Window(const std::vector<int16_t>& song, double offsetSeconds) {
+// `seconds` of a song from an offset into its loop.
+std::vector<int16_t> Window(const std::vector<int16_t>& song, double offsetSeconds, double seconds = kUploadSeconds) {
     const auto start = song.begin() + std::ptrdiff_t(offsetSeconds * SongClip::kSampleRate);
-    return {start, start + std::ptrdiff_t(kUploadSeconds * SongClip::kSampleRate)};
+    return {start, start + std::ptrdiff_t(seconds * SongClip::kSampleRate)};
 }
 
-enum ClipKind { kAlone, kSecondBird, kNoise, kBandLimit, kNoBird, kNotInCatalogue };
+// An upload's length of what `change` makes of the song from an offset.
+template <typename Change>
+std::vector<int16_t> Changed(const std::vector<int16_t>& song, double offsetSeconds, Change change) {
+    auto changed = change(Window(song, offsetSeconds, kUploadSeconds * 1.1));
+    changed.resize(std::size_t(kUploadSeconds * SongClip::kSampleRate));
+    return changed;
+}
+
+enum ClipKind {
+    kAlone, kSecondBird, kNoise, kBandLimit, kNoBird, kNotInCatalogue,
+    kSpeed, kTempo, kPitch, kReverberation, kSmallSpeaker, kLastKind = kSmallSpeaker
+};
 const char* const kKindNames[] = {"song alone", "second bird 6 dB quieter", "white noise at 0 dB SNR",
-                                  "8 kHz band limit", "noise, silence or a tone", "a song not in the catalogue"};
+                                  "8 kHz band limit", "noise, silence or a tone", "a song not in the catalogue",
+                                  "speed +-4 %", "tempo +-4 %", "pitch +-4 %", "reverberation (0.5 s)",
+                                  "small speaker (300 Hz to 6 kHz)"};
 
 // Set 0 is the table's; set 1 takes other offsets, other birds behind, other
 // noise and other tones, so that the figures are not those of one set of clips.
@@ -358,6 +372,18 @@ std::vector<Clip> Clips(int kind, int set) {
         case kNoise: clips.push_back({WithNoise(Window(song, offset), 0.0, unsigned(i + 1 + 100 * set)), key, ""}); break;
         case kBandLimit: clips.push_back({BandLimited(Window(song, offset)), key, ""}); break;
         case kNotInCatalogue: clips.push_back({Window(song, offset), "", "", int(i % 2)}); break;
+        case kSpeed:
+        case kTempo:
+        case kPitch:
+            for (const double factor : {0.96, 1.04}) {
+                const auto change = [kind, factor](const std::vector<int16_t>& sound) {
+                    return kind == kSpeed ? Speed(sound, factor) : kind == kTempo ? Tempo(sound, factor) : Pitch(sound, factor);
+                };
+                clips.push_back({Changed(song, offset, change), key, ""});
+            }
+            break;
+        case kReverberation: clips.push_back({Reverberated(Window(song, offset)), key, ""}); break;
+        case kSmallSpeaker: clips.push_back({SmallSpeaker(Window(song, offset)), key, ""}); break;
         default: break;
         }
     }
@@ -374,7 +400,7 @@ void BM_Accuracy(benchmark::State& state) {
     for (auto _ : state) {
         const auto clips = Clips(kind, int(state.range(1)));
         std::atomic<std::size_t> next{0};
-        std::atomic<int> right{0}, louderFirst{0}, quieterAnswered{0};
+        std::atomic<int> right{0}, louderFirst{0}, quieterAnswered{0}, answeredRight{0}, wrongAnswered{0};
         const auto work = [&] {
             for (std::size_t i; (i = next++) < clips.size();) {
                 const auto& clip = clips[i];
@@ -384,6 +410,8 @@ void BM_Accuracy(benchmark::State& state) {
                 const bool answered = identification.success;
                 if (best.key == clip.bird) ++louderFirst;
                 if (answered && best.key == clip.behind) ++quieterAnswered;
+                if (answered && best.key == clip.bird) ++answeredRight;
+                if (answered && best.key != clip.bird) ++wrongAnswered;
                 if (clip.bird.empty() ? !answered : clip.behind.empty() ? answered && best.key == clip.bird
                                                                          : best.key == clip.bird && !(answered && best.key == clip.behind))
                     ++right;
@@ -396,14 +424,16 @@ void BM_Accuracy(benchmark::State& state) {
         state.SetLabel(std::string(kKindNames[kind]) + (state.range(1) == 0 ? "" : " (second set)"));
         state.counters["clips"] = double(clips.size());
         state.counters["right_pct"] = 100.0 * right / double(clips.size());
+        state.counters["wrong_answered"] = double(wrongAnswered);
         if (kind == kSecondBird) {
             state.counters["louder_first_pct"] = 100.0 * louderFirst / double(clips.size());
             state.counters["quieter_answered"] = double(quieterAnswered);
+            state.counters["answered_right_pct"] = 100.0 * answeredRight / double(clips.size());
         }
     }
 }
 BENCHMARK(BM_Accuracy)
-    ->ArgsProduct({benchmark::CreateDenseRange(kAlone, kNotInCatalogue, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(kAlone, kLastKind, 1), {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -272,6 +272,44 @@ TEST_F(RecognitionServiceTest, ClipsMadeFromTheCatalogueAreHeardAsTheirLoudestBi
     }
 }
 
+// A phone playing a recording into a room: the song faster or slower, at
+// another tempo or pitch, echoing, through a small speaker; and a bird singing
+// in front of another that matches its own song better than the louder one does.
+TEST_F(RecognitionServiceTest, ChangedSongsAndBirdsInFrontOfBetterMatchedOnesAreRecognised) {
+    using namespace accuracy_clips;
+    const auto song = [](const char* bird, double offset, double seconds = 12.0) {
+        return SongClip::Samples(SongOf(bird), seconds, offset);
+    };
+    const auto cut = [](std::vector<int16_t> samples) {
+        samples.resize(std::size_t(12 * kSampleRate));
+        return samples;
+    };
+    const struct {
+        const char* name;
+        std::vector<int16_t> samples;
+        const char* bird;
+    } cases[] = {
+        {"a robin played 4 % faster", cut(Speed(song("european_robin", 0.3, 13.0), 1.04)), "european_robin"},
+        {"a blackbird played 4 % slower", cut(Speed(song("common_blackbird", 1.2, 13.0), 0.96)), "common_blackbird"},
+        {"a chaffinch at 4 % quicker tempo", cut(Tempo(song("common_chaffinch", 2.1, 13.0), 1.04)), "common_chaffinch"},
+        {"a wren at 4 % slower tempo", cut(Tempo(song("eurasian_wren", 0.7, 13.0), 0.96)), "eurasian_wren"},
+        {"a song thrush 4 % higher", Pitch(song("song_thrush", 0.0), 1.04), "song_thrush"},
+        {"a great tit 4 % lower", Pitch(song("great_tit", 1.5), 0.96), "great_tit"},
+        {"a robin in a room", Reverberated(song("european_robin", 0.0)), "european_robin"},
+        {"a chiffchaff through a small speaker", SmallSpeaker(song("common_chiffchaff", 0.0)), "common_chiffchaff"},
+        {"a robin with a swift 6 dB behind it", Mix(song("european_robin", 0.3), song("common_swift", 7.3), 6.0),
+         "european_robin"},
+        {"a long-tailed tit with a swift 6 dB behind it", Mix(song("long_tailed_tit", 1.2), song("common_swift", 7.3), 6.0),
+         "long_tailed_tit"},
+    };
+    for (const auto& c : cases) {
+        const auto heard = library_->Identify(AudioDecoder::Decode(SongClip::Aac(c.samples), 60.0));
+        ASSERT_FALSE(heard.candidates.empty()) << c.name;
+        EXPECT_EQ(heard.candidates.front().key, c.bird) << c.name;
+        EXPECT_TRUE(heard.success) << c.name << ": " << heard.candidates.front().match;
+    }
+}
+
 TEST_F(RecognitionServiceTest, SongsTheLibraryDoesNotHoldAreNoBird) {
     const std::set<std::string> left = {"western_jackdaw", "common_chiffchaff"};
     const auto without = ReferenceLibrary::LoadCatalogue(0, [&](const std::string& key) { return !left.contains(key); });

@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -16,6 +17,25 @@ namespace {
 
 // A reference sound longer than this is not a catalogue song.
 constexpr double kMaxReferenceSeconds = 120.0;
+
+// The ways a sound is heard unchanged besides as it is: a recording played up
+// to 4 % faster or slower (speed), or a song sung at another tempo or pitch.
+constexpr auto kChanges = [] {
+    std::array<SoundFingerprint::Change, 12> changes{};
+    std::size_t i = 0;
+    for (const double factor : {0.98, 1.02, 0.96, 1.04}) {
+        changes[i++] = {factor, factor};
+        changes[i++] = {factor, 1.0};
+        changes[i++] = {1.0, factor};
+    }
+    return changes;
+}();
+// How many of the best-matching songs try them, and how much closer one must
+// come heard unchanged for the sound to be taken as changed: a match higher by
+// kChangeLead, and what it lacked of a full match down to kChangeMismatch of it.
+constexpr std::size_t kChangeCandidates = 4;
+constexpr double kChangeLead = 0.03;
+constexpr double kChangeMismatch = 0.7;
 
 }  // namespace
 
@@ -71,20 +91,63 @@ ReferenceLibrary::ReferenceLibrary(std::vector<Reference> references) : referenc
 
 ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const float> samples) const {
     const auto compared = std::min(samples.size(), std::size_t(kMaxComparedSeconds * SoundFingerprint::kSampleRate));
-    const SoundFingerprint sound(samples.first(compared));
-    const Fft fft(SoundFingerprint::ComparisonSize(longestFrames_, sound.Frames()));
+    const auto kept = samples.first(compared);
+    auto sound = std::make_unique<const SoundFingerprint>(kept);
+    const Fft fft(SoundFingerprint::ComparisonSize(longestFrames_, sound->Frames()));
+
+    std::vector<const SoundFingerprint*> prints(references_.size());
+    for (std::size_t i = 0; i < references_.size(); ++i) {
+        const auto& reference = *references_[i].fingerprint;
+        prints[i] = sound->Narrow() ? &reference.Narrowed() : &reference;
+    }
+    std::vector<SoundFingerprint::Comparison> comparisons(references_.size());
+    for (std::size_t i = 0; i < references_.size(); ++i) comparisons[i] = SoundFingerprint::Compare(*prints[i], *sound, fft);
+
+    // A song played at another speed, tempo or pitch matches itself less the
+    // further it is changed. The songs that matched best are compared with the
+    // sound as it would be unchanged in each of a few ways; the sound is one
+    // recording, so when one way brings a song clearly closer, every song is
+    // compared with the sound heard that way.
+    if (references_.size() > 1) {
+        std::vector<std::size_t> best(references_.size());
+        for (std::size_t i = 0; i < best.size(); ++i) best[i] = i;
+        const auto top = std::min(best.size(), kChangeCandidates);
+        std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(top), best.end(),
+                          [&](std::size_t a, std::size_t b) { return comparisons[a].similarity > comparisons[b].similarity; });
+        // Chance lifts a match a little in one way or another; a song heard
+        // as it was sung leaves a good part of what set it apart from its
+        // song behind.
+        const double unchanged = comparisons[best[0]].similarity;
+        double closest = std::max(unchanged + kChangeLead, 1.0 - kChangeMismatch * (1.0 - unchanged));
+        std::unique_ptr<const SoundFingerprint> changed;
+        for (const auto& change : kChanges) {
+            // Never more frames than the sound unchanged, so that comparisons keep their prepared size.
+            const double stretch = double(SoundFingerprint::kHop) / change.tempo;
+            const auto length = std::min(kept.size(), std::size_t(double(std::max(0, sound->Frames() - 1)) * stretch) +
+                                                          SoundFingerprint::kFrameSize);
+            auto candidate = std::make_unique<const SoundFingerprint>(kept.first(length), SoundFingerprint::Bandwidth::AsHeard, change);
+            if (candidate->Narrow() != sound->Narrow()) continue;
+            double similarity = 0;
+            for (std::size_t rank = 0; rank < top; ++rank)
+                similarity = std::max(similarity, SoundFingerprint::Compare(*prints[best[rank]], *candidate, fft).similarity);
+            if (similarity > closest) {
+                closest = similarity;
+                changed = std::move(candidate);
+            }
+        }
+        if (changed) {
+            sound = std::move(changed);
+            for (std::size_t i = 0; i < references_.size(); ++i) comparisons[i] = SoundFingerprint::Compare(*prints[i], *sound, fft);
+        }
+    }
 
     Identification identification;
     auto& all = identification.candidates;
     all.reserve(references_.size());
-    std::vector<const SoundFingerprint*> prints(references_.size());
     std::vector<int> shifts(references_.size());
     for (std::size_t i = 0; i < references_.size(); ++i) {
-        const auto& reference = *references_[i].fingerprint;
-        prints[i] = sound.Narrow() ? &reference.Narrowed() : &reference;
-        const auto comparison = SoundFingerprint::Compare(*prints[i], sound, fft);
-        shifts[i] = comparison.shift;
-        all.push_back({references_[i].key, references_[i].name, std::clamp(comparison.similarity, 0.0, 1.0)});
+        shifts[i] = comparisons[i].shift;
+        all.push_back({references_[i].key, references_[i].name, std::clamp(comparisons[i].similarity, 0.0, 1.0)});
     }
     std::vector<std::size_t> order(all.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -97,7 +160,7 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
         heard.push_back(prints[order[rank]]);
         heardShifts.push_back(shifts[order[rank]]);
     }
-    const auto explained = SoundFingerprint::Explained(heard, heardShifts, sound);
+    const auto explained = SoundFingerprint::Explained(heard, heardShifts, *sound);
     std::size_t first = 0;
     for (std::size_t rank = 0; rank < explained.size(); ++rank) {
         all[order[rank]].explained = explained[rank];
@@ -107,16 +170,25 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
     const double answer = all[order[first]].match;
     double sum = 0, squares = 0, explainedRunnerUp = 0;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        if (rank == first) continue;
+        if (rank < explained.size() && rank != first) explainedRunnerUp = std::max(explainedRunnerUp, explained[rank]);
+        // The songs that matched better but account for less are birds heard
+        // behind the answer, not the level a song matches by chance.
+        if (rank <= first) continue;
         sum += all[order[rank]].match;
         squares += all[order[rank]].match * all[order[rank]].match;
-        if (rank < explained.size()) explainedRunnerUp = std::max(explainedRunnerUp, explained[rank]);
     }
-    const double others = double(order.size() - 1);
+    const double others = double(order.size() - 1 - first);
     const double spread = std::sqrt(std::max(squares / others - (sum / others) * (sum / others), 1e-12));
     const bool ahead = first == 0 ? answer - all[order[1]].match >= kMinLead
                                   : explained[first] >= kExplainedLead * explainedRunnerUp;
-    identification.success = (answer - sum / others) / spread >= kMinStandOut && answer >= kMinMatch && ahead;
+    const double standOut = (answer - sum / others) / spread;
+    // A song that accounts for much of the sound need not stand out as far
+    // when the song that matched best, found behind it, is clearly heard.
+    const double behind = all[order[0]].match;
+    const bool heardInFront = first > 0 && explained[first] >= kMinExplainedInFront && standOut >= kMinStandOutInFront &&
+                              answer >= kMinMatchInFront && behind >= kMinMatch &&
+                              (behind - sum / others) / spread >= kMinStandOut;
+    identification.success = ahead && ((standOut >= kMinStandOut && answer >= kMinMatch) || heardInFront);
     std::rotate(order.begin(), order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(first) + 1);
     std::vector<Candidate> sorted;
     sorted.reserve(all.size());

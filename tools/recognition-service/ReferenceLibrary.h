@@ -30,6 +30,15 @@ public:
     static constexpr double kMinMatch = 0.25;
     static constexpr double kMinLead = 0.02;
     static constexpr double kExplainedLead = 2.0;
+    // Songs that matched better than the answer but account for less of the
+    // sound are birds heard behind it, not the level songs match by chance:
+    // they are left out of the others it must stand out from. Such an answer
+    // is a success also when it accounts for kMinExplainedInFront of the sound
+    // and stands out kMinStandOutInFront with a match of kMinMatchInFront, as
+    // long as the song that matched best stands out as an answer would.
+    static constexpr double kMinExplainedInFront = 0.15;
+    static constexpr double kMinStandOutInFront = 2.0;
+    static constexpr double kMinMatchInFront = 0.2;
     // Only the first stretch of a long recording is compared.
     static constexpr double kMaxComparedSeconds = 30.0;
     // Comparisons with uploads of this length (the app's recorder slots record

@@ -77,26 +77,34 @@ void PrefixSums(const SoundFingerprint& print, uint32_t bands, std::vector<doubl
 
 }  // namespace
 
-SoundFingerprint::SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth) {
+SoundFingerprint::SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth, Change change) {
     static const Fft fft(kFrameSize);
     static const auto edges = BandEdges();
     static const auto window = HannWindow();
 
     if (samples.empty()) return;
-    frames_ = FramesOf(samples.size());
+    frames_ = FramesOf(samples.size(), change.tempo);
+    // The song's band edges as they lie in this sound, in (fractional) bins.
+    std::array<double, kBands + 1> scaled{};
+    for (int b = 0; b <= kBands; ++b) scaled[b] = std::clamp(edges[b] * change.pitch, 1.0, double(kBins - 1));
+    const double hop = kHop / change.tempo;
     const std::size_t cells = std::size_t(frames_) * kBands;
     std::vector<float> power(cells);
     std::vector<Fft::Complex> buffer(kFrameSize);
     for (int f = 0; f < frames_; ++f) {
-        const std::size_t start = std::size_t(f) * kHop;
+        const auto start = std::size_t(std::lround(f * hop));
         for (int i = 0; i < kFrameSize; ++i) {
             const std::size_t at = start + std::size_t(i);
             buffer[i] = Fft::Complex(at < samples.size() ? samples[at] * window[i] : 0.0F, 0.0F);
         }
         fft.Forward(buffer);
         for (int b = 0; b < kBands; ++b) {
+            // Whole bins, and the parts of the bins the edges cut.
             double energy = 0;
-            for (int k = edges[b]; k < edges[b + 1]; ++k) energy += std::norm(buffer[k]);
+            for (int k = int(scaled[b]); k < kBins && k < scaled[b + 1]; ++k) {
+                const double share = std::min(double(k + 1), scaled[b + 1]) - std::max(double(k), scaled[b]);
+                energy += share * std::norm(buffer[k]);
+            }
             power[std::size_t(f) * kBands + b] = float(energy);
         }
     }
@@ -170,9 +178,9 @@ void SoundFingerprint::Measure(std::vector<float> power, bool narrow) {
     if (around > kToneFrames * frames_ && !(bands_ >> peak & 1U)) bands_ = 0;
 }
 
-int SoundFingerprint::FramesOf(std::size_t samples) {
+int SoundFingerprint::FramesOf(std::size_t samples, double tempo) {
     if (samples == 0) return 0;
-    return samples <= std::size_t(kFrameSize) ? 1 : 1 + int((samples - kFrameSize) / kHop);
+    return samples <= std::size_t(kFrameSize) ? 1 : 1 + int(double(samples - kFrameSize) * tempo / kHop);
 }
 
 std::size_t SoundFingerprint::ComparisonSize(int referenceFrames, int soundFrames) {

@@ -12,6 +12,15 @@
 
 namespace recognition_service {
 
+// How a sound may differ from the song it holds: played `tempo` times as
+// quick and `pitch` times as high (a recording played at another speed
+// changes both alike). A sound fingerprinted with its change is measured on
+// the song's own time and frequency scales.
+struct SoundChange {
+    double tempo = 1.0;
+    double pitch = 1.0;
+};
+
 // What a sound looks like to the service: per 20 ms frame, the log energy of
 // 32 mel-spaced frequency bands, as dB above the band's own background (a low
 // percentile of the band over the sound, but never more than 60 dB under the
@@ -50,10 +59,13 @@ public:
         AsHeardAndNarrowed,
     };
 
-    // From 16 kHz mono samples.
-    explicit SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth = Bandwidth::AsHeard);
+    using Change = SoundChange;
 
-    static int FramesOf(std::size_t samples);
+    // From 16 kHz mono samples.
+    explicit SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth = Bandwidth::AsHeard,
+                              Change change = {});
+
+    static int FramesOf(std::size_t samples, double tempo = 1.0);
     int Frames() const { return frames_; }
     double Seconds() const { return double(frames_) * kHop / kSampleRate; }
     // The bands that take part in comparisons, one bit per band.
