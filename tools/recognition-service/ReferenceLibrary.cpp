@@ -19,23 +19,17 @@ namespace {
 constexpr double kMaxReferenceSeconds = 120.0;
 
 // The ways a sound is heard unchanged besides as it is: a recording played up
-// to 4 % faster or slower (speed), or a song sung at another tempo or pitch.
-constexpr auto kChanges = [] {
-    std::array<SoundFingerprint::Change, 12> changes{};
-    std::size_t i = 0;
-    for (const double factor : {0.98, 1.02, 0.96, 1.04}) {
-        changes[i++] = {factor, factor};
-        changes[i++] = {factor, 1.0};
-        changes[i++] = {1.0, factor};
-    }
-    return changes;
-}();
+// to 4 % faster or slower (speed: tempo and pitch alike), or a song sung at
+// another tempo or pitch.
+constexpr std::array kChangeFactors = {0.98, 1.02, 0.96, 1.04};
 // How many of the best-matching songs try them, and how much closer one must
 // come heard unchanged for the sound to be taken as changed: a match higher by
 // kChangeLead, and what it lacked of a full match down to kChangeMismatch of it.
 constexpr std::size_t kChangeCandidates = 4;
 constexpr double kChangeLead = 0.03;
 constexpr double kChangeMismatch = 0.7;
+// The song is looked for within this many frames of where it lay unchanged.
+constexpr int kChangeReach = 24;
 
 }  // namespace
 
@@ -120,20 +114,35 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
         const double unchanged = comparisons[best[0]].similarity;
         double closest = std::max(unchanged + kChangeLead, 1.0 - kChangeMismatch * (1.0 - unchanged));
         std::unique_ptr<const SoundFingerprint> changed;
-        for (const auto& change : kChanges) {
-            // Never more frames than the sound unchanged, so that comparisons keep their prepared size.
-            const double stretch = double(SoundFingerprint::kHop) / change.tempo;
-            const auto length = std::min(kept.size(), std::size_t(double(std::max(0, sound->Frames() - 1)) * stretch) +
-                                                          SoundFingerprint::kFrameSize);
-            auto candidate = std::make_unique<const SoundFingerprint>(kept.first(length), SoundFingerprint::Bandwidth::AsHeard, change);
-            if (candidate->Narrow() != sound->Narrow()) continue;
+        const auto tryChange = [&](const SoundFingerprint::Spectrogram& spectrogram, double tempo, double pitch) {
+            auto candidate = std::make_unique<const SoundFingerprint>(spectrogram, pitch);
+            if (candidate->Narrow() != sound->Narrow()) return;
             double similarity = 0;
-            for (std::size_t rank = 0; rank < top; ++rank)
-                similarity = std::max(similarity, SoundFingerprint::Compare(*prints[best[rank]], *candidate, fft).similarity);
+            for (std::size_t rank = 0; rank < top; ++rank) {
+                // Near where the song lay unchanged, its middle kept in place.
+                const int shift = comparisons[best[rank]].shift;
+                const int middle = (std::max(0, shift) + std::min(sound->Frames(), prints[best[rank]]->Frames() + shift)) / 2;
+                const int around = shift + int(std::lround(middle * (tempo - 1.0)));
+                similarity = std::max(
+                    similarity, SoundFingerprint::CompareNear(*prints[best[rank]], *candidate, around, kChangeReach).similarity);
+            }
             if (similarity > closest) {
                 closest = similarity;
                 changed = std::move(candidate);
             }
+        };
+        {
+            const SoundFingerprint::Spectrogram asHeard(kept, 1.0);
+            for (const double pitch : kChangeFactors) tryChange(asHeard, 1.0, pitch);
+        }
+        for (const double tempo : kChangeFactors) {
+            // Never more frames than the sound unchanged, so that comparisons keep their prepared size.
+            const double hop = double(SoundFingerprint::kHop) / tempo;
+            const auto length = std::min(kept.size(), std::size_t(double(std::max(0, sound->Frames() - 1)) * hop) +
+                                                          SoundFingerprint::kFrameSize);
+            const SoundFingerprint::Spectrogram spectrogram(kept.first(length), tempo);
+            tryChange(spectrogram, tempo, 1.0);
+            tryChange(spectrogram, tempo, tempo);
         }
         if (changed) {
             sound = std::move(changed);

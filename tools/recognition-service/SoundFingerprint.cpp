@@ -77,38 +77,75 @@ void PrefixSums(const SoundFingerprint& print, uint32_t bands, std::vector<doubl
 
 }  // namespace
 
-SoundFingerprint::SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth, Change change) {
-    static const Fft fft(kFrameSize);
-    static const auto edges = BandEdges();
-    static const auto window = HannWindow();
+namespace {
 
-    if (samples.empty()) return;
-    frames_ = FramesOf(samples.size(), change.tempo);
-    // The song's band edges as they lie in this sound, in (fractional) bins.
-    std::array<double, kBands + 1> scaled{};
-    for (int b = 0; b <= kBands; ++b) scaled[b] = std::clamp(edges[b] * change.pitch, 1.0, double(kBins - 1));
-    const double hop = kHop / change.tempo;
-    const std::size_t cells = std::size_t(frames_) * kBands;
-    std::vector<float> power(cells);
-    std::vector<Fft::Complex> buffer(kFrameSize);
-    for (int f = 0; f < frames_; ++f) {
+// The song's band edges as they lie in a sound `pitch` times as high, in (fractional) bins.
+std::array<double, SoundFingerprint::kBands + 1> ScaledEdges(double pitch) {
+    static const auto edges = BandEdges();
+    std::array<double, SoundFingerprint::kBands + 1> scaled{};
+    for (int b = 0; b <= SoundFingerprint::kBands; ++b) scaled[b] = std::clamp(edges[b] * pitch, 1.0, double(kBins - 1));
+    return scaled;
+}
+
+// The power of each band of one frame: whole bins, and the parts of the bins the edges cut.
+void BandPowers(const float* bins, const std::array<double, SoundFingerprint::kBands + 1>& edges, float* bands) {
+    for (int b = 0; b < SoundFingerprint::kBands; ++b) {
+        double energy = 0;
+        for (int k = int(edges[b]); k < kBins && k < edges[b + 1]; ++k)
+            energy += (std::min(double(k + 1), edges[b + 1]) - std::max(double(k), edges[b])) * bins[k];
+        bands[b] = float(energy);
+    }
+}
+
+// Calls `frame(f, bins)` with the power in every FFT bin of each frame, taken every kHop / tempo samples.
+template <typename Frame>
+int EachFrame(std::span<const float> samples, double tempo, Frame frame) {
+    static const Fft fft(SoundFingerprint::kFrameSize);
+    static const auto window = HannWindow();
+    const int frames = SoundFingerprint::FramesOf(samples.size(), tempo);
+    const double hop = SoundFingerprint::kHop / tempo;
+    std::vector<Fft::Complex> buffer(SoundFingerprint::kFrameSize);
+    std::array<float, kBins> bins{};
+    for (int f = 0; f < frames; ++f) {
         const auto start = std::size_t(std::lround(f * hop));
-        for (int i = 0; i < kFrameSize; ++i) {
+        for (int i = 0; i < SoundFingerprint::kFrameSize; ++i) {
             const std::size_t at = start + std::size_t(i);
             buffer[i] = Fft::Complex(at < samples.size() ? samples[at] * window[i] : 0.0F, 0.0F);
         }
         fft.Forward(buffer);
-        for (int b = 0; b < kBands; ++b) {
-            // Whole bins, and the parts of the bins the edges cut.
-            double energy = 0;
-            for (int k = int(scaled[b]); k < kBins && k < scaled[b + 1]; ++k) {
-                const double share = std::min(double(k + 1), scaled[b + 1]) - std::max(double(k), scaled[b]);
-                energy += share * std::norm(buffer[k]);
-            }
-            power[std::size_t(f) * kBands + b] = float(energy);
-        }
+        for (int k = 0; k < kBins; ++k) bins[k] = std::norm(buffer[k]);
+        frame(f, bins.data());
     }
+    return frames;
+}
 
+}  // namespace
+
+SoundFingerprint::Spectrogram::Spectrogram(std::span<const float> samples, double tempo) {
+    frames_ = EachFrame(samples, tempo, [this](int, const float* bins) { power_.insert(power_.end(), bins, bins + kBins); });
+}
+
+SoundFingerprint::SoundFingerprint(const Spectrogram& spectrogram, double pitch) {
+    if (spectrogram.frames_ == 0) return;
+    frames_ = spectrogram.frames_;
+    const auto edges = ScaledEdges(pitch);
+    std::vector<float> power(std::size_t(frames_) * kBands);
+    for (int f = 0; f < frames_; ++f)
+        BandPowers(spectrogram.power_.data() + std::size_t(f) * kBins, edges, power.data() + std::size_t(f) * kBands);
+    Finish(std::move(power), Bandwidth::AsHeard);
+}
+
+SoundFingerprint::SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth, Change change) {
+    if (samples.empty()) return;
+    const auto edges = ScaledEdges(change.pitch);
+    std::vector<float> power(std::size_t(FramesOf(samples.size(), change.tempo)) * kBands);
+    frames_ = EachFrame(samples, change.tempo,
+                        [&](int f, const float* bins) { BandPowers(bins, edges, power.data() + std::size_t(f) * kBands); });
+    Finish(std::move(power), bandwidth);
+}
+
+void SoundFingerprint::Finish(std::vector<float> power, Bandwidth bandwidth) {
+    const std::size_t cells = power.size();
     const int narrowBands = NarrowBands();
     double total = 0, above = 0;
     for (std::size_t cell = 0; cell < cells; ++cell) {
@@ -241,14 +278,50 @@ SoundFingerprint::Comparison SoundFingerprint::Compare(const SoundFingerprint& r
     for (std::size_t k = 1; k < n / 2; ++k) cross[n - k] = std::conj(cross[k]);
     fft.Inverse(cross);
 
+    return Best(reference, sound, -(r - MinOverlap(r, u)), u - MinOverlap(r, u),
+                [&](int shift) { return double(cross[std::size_t((shift + long(n)) % long(n))].real()); });
+}
+
+SoundFingerprint::Comparison SoundFingerprint::CompareNear(const SoundFingerprint& reference, const SoundFingerprint& sound,
+                                                           int around, int reach) {
+    const int r = reference.frames_, u = sound.frames_;
+    const uint32_t bands = sound.bands_;
+    if (r == 0 || u == 0 || std::popcount(bands) < kMinBands) return {};
+    std::array<int, kBands> used{};
+    int count = 0;
+    for (int b = 0; b < kBands; ++b)
+        if (bands >> b & 1U) used[std::size_t(count++)] = b;
+    const int first = std::max(around - reach, -(r - MinOverlap(r, u))), last = std::min(around + reach, u - MinOverlap(r, u));
+    return Best(reference, sound, first, last, [&](int shift) {
+        double sum = 0;
+        for (int t = std::max(0, -shift); t < std::min(r, u - shift); ++t) {
+            const float* x = reference.Frame(t);
+            const float* y = sound.Frame(t + shift);
+            float frame = 0;
+            for (int i = 0; i < count; ++i) frame += x[used[std::size_t(i)]] * y[used[std::size_t(i)]];
+            sum += frame;
+        }
+        return sum;
+    });
+}
+
+int SoundFingerprint::MinOverlap(int referenceFrames, int soundFrames) {
+    return std::min(std::min(referenceFrames, soundFrames),
+                    std::max(1, int(std::lround(kMinOverlapSeconds * kSampleRate / kHop))));
+}
+
+template <typename Cross>
+SoundFingerprint::Comparison SoundFingerprint::Best(const SoundFingerprint& reference, const SoundFingerprint& sound,
+                                                    int firstShift, int lastShift, Cross cross) {
+    const int r = reference.frames_, u = sound.frames_;
+    const uint32_t bands = sound.bands_;
+    const int bandCount = std::popcount(bands);
     thread_local std::vector<double> refSums, refSquares, soundSums, soundSquares;
     PrefixSums(reference, bands, refSums, refSquares);
     PrefixSums(sound, bands, soundSums, soundSquares);
     const int shorter = std::min(r, u);
-    const int minOverlap =
-        std::min(shorter, std::max(1, int(std::lround(kMinOverlapSeconds * kSampleRate / kHop))));
     Comparison best;
-    for (int shift = -(r - minOverlap); shift <= u - minOverlap; ++shift) {
+    for (int shift = firstShift; shift <= lastShift; ++shift) {
         const int a0 = std::max(0, -shift), a1 = std::min(r, u - shift);
         const int length = a1 - a0;
         const double count = double(length) * bandCount;
@@ -259,7 +332,7 @@ SoundFingerprint::Comparison SoundFingerprint::Compare(const SoundFingerprint& r
         const double va = saa - sa * sa / count, vb = sbb - sb * sb / count;
         // A stretch with (almost) no change in it, such as silence, tells nothing.
         if (va < 0.05 * count || vb < 0.05 * count) continue;
-        const double covariance = double(cross[std::size_t((shift + long(n)) % long(n))].real()) - sa * sb / count;
+        const double covariance = cross(shift) - sa * sb / count;
         const double similarity = covariance / std::sqrt(va * vb) * std::sqrt(double(length) / shorter);
         if (similarity > best.similarity) best = {similarity, shift};
     }

@@ -65,6 +65,22 @@ public:
     explicit SoundFingerprint(std::span<const float> samples, Bandwidth bandwidth = Bandwidth::AsHeard,
                               Change change = {});
 
+    // The power in every FFT bin of every frame of a sound, the frames taken
+    // as for a sound `tempo` times as quick: what fingerprints of it at any
+    // pitch are measured from.
+    class Spectrogram {
+    public:
+        Spectrogram(std::span<const float> samples, double tempo);
+        int Frames() const { return frames_; }
+
+    private:
+        friend class SoundFingerprint;
+        int frames_ = 0;
+        std::vector<float> power_;  // frames x bins
+    };
+    // Heard as it is, from a spectrogram, for a sound `pitch` times as high.
+    SoundFingerprint(const Spectrogram& spectrogram, double pitch);
+
     static int FramesOf(std::size_t samples, double tempo = 1.0);
     int Frames() const { return frames_; }
     double Seconds() const { return double(frames_) * kHop / kSampleRate; }
@@ -88,6 +104,9 @@ public:
     // overlap enough, weighted down where the overlap covers less than the
     // shorter sound. `fft` must be at least ComparisonSize(reference, sound) long.
     static Comparison Compare(const SoundFingerprint& reference, const SoundFingerprint& sound, const Fft& fft);
+    // The same over the shifts within `reach` of `around` only, summed
+    // directly: for a few shifts, far cheaper than the transforms.
+    static Comparison CompareNear(const SoundFingerprint& reference, const SoundFingerprint& sound, int around, int reach);
     static std::size_t ComparisonSize(int referenceFrames, int soundFrames);
 
     // How much of the sound's energy above its background each reference,
@@ -112,10 +131,19 @@ private:
     using Spectra = std::vector<Fft::Complex>;
 
     SoundFingerprint() = default;
+    static int MinOverlap(int referenceFrames, int soundFrames);
+    // The best of the comparisons at the shifts from first to last, given the
+    // sum of the two sounds' products at each.
+    template <typename Cross>
+    static Comparison Best(const SoundFingerprint& reference, const SoundFingerprint& sound, int firstShift, int lastShift,
+                           Cross cross);
     std::shared_ptr<const Spectra> BandSpectra(const Fft& fft) const;
     // From the power of every band in every frame; a narrow sound keeps only
     // the bands under 4 kHz.
     void Measure(std::vector<float> power, bool narrow);
+    // From the power of every band in every frame: narrow or not, and (for a
+    // reference) narrowed as well.
+    void Finish(std::vector<float> power, Bandwidth bandwidth);
 
     int frames_ = 0;
     uint32_t bands_ = 0;
