@@ -18,12 +18,12 @@ namespace {
 // A reference sound longer than this is not a catalogue song.
 constexpr double kMaxReferenceSeconds = 120.0;
 
-// The ways a sound is heard unchanged besides as it is: a recording played up
+// The ways a sound is undone besides as it is heard: a recording played up
 // to 4 % faster or slower (speed: tempo and pitch alike), or a song sung at
 // another tempo or pitch.
 constexpr std::array kChangeFactors = {0.98, 1.02, 0.96, 1.04};
 // How many of the best-matching songs try them, and how much closer one must
-// come heard unchanged for the sound to be taken as changed: a match higher by
+// come for the sound to be taken as changed: a match higher by
 // kChangeLead, and what it lacked of a full match down to kChangeMismatch of it.
 constexpr std::size_t kChangeCandidates = 4;
 constexpr double kChangeLead = 0.03;
@@ -108,9 +108,8 @@ ReferenceLibrary::Identification ReferenceLibrary::Identify(std::span<const floa
         const auto top = std::min(best.size(), kChangeCandidates);
         std::partial_sort(best.begin(), best.begin() + std::ptrdiff_t(top), best.end(),
                           [&](std::size_t a, std::size_t b) { return comparisons[a].similarity > comparisons[b].similarity; });
-        // Chance lifts a match a little in one way or another; a song heard
-        // as it was sung leaves a good part of what set it apart from its
-        // song behind.
+        // Chance lifts some match a little in one of the ways; a song truly
+        // heard changed gets back a good part of what it lacked of a full match.
         const double unchanged = comparisons[best[0]].similarity;
         double closest = std::max(unchanged + kChangeLead, 1.0 - kChangeMismatch * (1.0 - unchanged));
         std::unique_ptr<const SoundFingerprint> changed;
