@@ -4,7 +4,8 @@
 // 8, 32 and 128 clients at once, each on its kept-alive connection (items per
 // second: the requests per second it sustains). The status address over one
 // kept-alive connection, alone and while recognitions queue (median and 99th
-// percentile in ms), and the program's resident memory at idle and after load.
+// percentile in ms), and the program's resident memory at idle, after load and
+// around bursts of 1 to 128 clients.
 // The requests go to the service program itself, in a child process, as
 // scripts/run starts it.
 //
@@ -95,6 +96,8 @@ public:
             if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
         return 0;
     }
+    // VmHWM counts from here on.
+    void ResetPeak() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
     ~ServiceProgram() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
@@ -225,6 +228,31 @@ void BM_ServiceMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ServiceMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A burst of N clients, each sending 8 recognitions on its kept-alive connection: the program's
+// memory before, at the burst's peak, and 3 s after it ended.
+void BM_MemoryOfABurst(benchmark::State& state) {
+    auto& program = ServiceProgram::Instance();
+    for (auto _ : state) {
+        state.counters["idle_MiB"] = program.Memory("VmRSS");
+        program.ResetPeak();
+        std::atomic<int> failed{0};
+        {
+            std::vector<std::jthread> clients;
+            for (int i = 0; i < state.range(0); ++i)
+                clients.emplace_back([&] {
+                    auto client = KeptAliveClient();
+                    for (int request = 0; request < 8; ++request)
+                        failed += !Recognised(client.Post(Target().c_str(), UploadBody(), "application/json"));
+                });
+        }
+        state.counters["peak_MiB"] = program.Memory("VmHWM");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        state.counters["after_MiB"] = program.Memory("VmRSS");
+        if (failed > 0) state.SkipWithError("a recognition failed");
+    }
+}
+BENCHMARK(BM_MemoryOfABurst)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One kept-alive connection, one request after the other, as the app's client sends them.
 void BM_StatusOneConnection(benchmark::State& state) {

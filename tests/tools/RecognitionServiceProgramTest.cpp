@@ -9,7 +9,15 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +28,8 @@ namespace fs = std::filesystem;
 // The service program as scripts/run starts it: a free port, announced on stdout.
 class ServiceProgram {
 public:
-    ServiceProgram(const fs::path& data) {
+    // `files`: the most descriptors it may have open (0: as inherited).
+    explicit ServiceProgram(const fs::path& data, rlim_t files = 0) {
         const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "recognition-service";
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -29,6 +38,10 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
+            if (files > 0) {
+                const rlimit limit{files, files};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
             execl(program.c_str(), program.c_str(), "--port", "0", "--data", data.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -56,6 +69,30 @@ public:
             line += c;
         }
         return "";
+    }
+
+    pid_t Pid() const { return pid_; }
+
+    // The port it announced, or 0.
+    int Port(std::chrono::seconds timeout) {
+        const std::string line = FirstLine(timeout);
+        std::smatch match;
+        if (!std::regex_match(line, match, std::regex(R"(listening on http://127\.0\.0\.1:(\d+)/)"))) return 0;
+        return std::stoi(match[1]);
+    }
+
+    // Processor time it has used so far, in clock ticks.
+    long CpuTicks() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14) user = std::stol(field);
+            if (i == 15) system = std::stol(field);
+        }
+        return user + system;
     }
 
     // Sends the signal and gives the exit status (-1 when it did not end in time).
@@ -94,6 +131,37 @@ TEST(RecognitionServiceProgramTest, AnnouncesItsFreePortServesAndStopsCleanlyOnT
 
     EXPECT_EQ(service.StopWith(SIGTERM), 0);
     EXPECT_TRUE(fs::exists(data));
+}
+
+TEST(RecognitionServiceProgramTest, OutOfFileDescriptorsItRestsAndStillAnswers) {
+    TempDocumentsFolder folder;
+    ServiceProgram service(folder.Path() / "service.sqlite", 128);
+    const int port = service.Port(std::chrono::seconds(120));
+    ASSERT_GT(port, 0);
+
+    // More idle connections than it may open files.
+    std::vector<int> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(idle.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long before = service.CpuTicks();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // Resting, not spinning: well under half a core.
+    EXPECT_LT(service.CpuTicks() - before, sysconf(_SC_CLK_TCK));
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(std::chrono::seconds(2));
+    client.set_read_timeout(std::chrono::seconds(2));
+    const auto status = client.Get("/status");
+    ASSERT_TRUE(status) << httplib::to_string(status.error());
+    EXPECT_EQ(status->status, 200);
+    for (const int fd : idle) close(fd);
 }
 
 }  // namespace

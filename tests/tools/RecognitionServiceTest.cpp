@@ -27,6 +27,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -94,6 +95,19 @@ std::string DeleteTarget(const std::string& signature) {
                   {kUserKey, kEmail, kInstallation, "1", kTime, signature});
 }
 std::string DeleteSignature() { return core::HashHelper::ShortHash(std::string(kUserKey) + kInstallation + kTime); }
+
+// The same requests as another installation sends them, each signed right for it.
+constexpr const char* kOtherInstallation = "9a8b7c6d-another-install";
+std::string SaveTargetOf(const std::string& installation, const std::string& serverId) {
+    return Target(std::string(SpottingManager::kSavePath) + SpottingManager::kSaveQuery,
+                  {kUserKey, kEmail, installation, "7", "not yours", "eurasian_wren", serverId, kTime,
+                   core::HashHelper::ShortHash(std::string(kUserKey) + installation + "7" + kTime)});
+}
+std::string DeleteTargetOf(const std::string& installation, const std::string& serverId) {
+    return Target(std::string(SpottingManager::kDeletePath) + SpottingManager::kDeleteQuery,
+                  {kUserKey, kEmail, installation, serverId, kTime,
+                   core::HashHelper::ShortHash(std::string(kUserKey) + installation + kTime)});
+}
 
 std::string SamplesTarget() {
     return Target(std::string(RecognitionState::kSamplesPath) + RecognitionState::kSamplesQuery,
@@ -371,6 +385,34 @@ TEST_F(ServiceRequestTest, ASpottingKeepsItsServerIdAcrossSavesAndRestartsUntilD
     EXPECT_NE(spotting->ServerId(), other->ServerId());
 }
 
+TEST_F(ServiceRequestTest, ASpottingIsChangedOrDeletedOnlyByTheInstallationThatSavedIt) {
+    auto spotting = std::make_shared<core::Spotting>("name", "by the pond", "common_blackbird", std::nullopt);
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    const std::string id = spotting->ServerId().value_or("");
+
+    for (const auto& target : {SaveTargetOf(kOtherInstallation, id), DeleteTargetOf(kOtherInstallation, id)}) {
+        const auto refused = Get(target);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403) << target;
+        EXPECT_NE(refused->body.find("another installation"), std::string::npos) << refused->body;
+    }
+    const auto kept = store_->FindSpotting(id);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->deleted);
+    EXPECT_EQ(kept->description, "by the pond");
+    EXPECT_EQ(kept->installation, kInstallation);
+
+    // Its owner still changes and deletes it; another installation's new spotting is its own.
+    spotting->SetDescription("by the oak");
+    ASSERT_TRUE(Wait(SpottingManager::SendSaveRequestAsync(spotting)));
+    EXPECT_EQ(store_->FindSpotting(id)->description, "by the oak");
+    const auto fresh = Get(SaveTargetOf(kOtherInstallation, ""));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->status, 200);
+    ASSERT_TRUE(Wait(SpottingManager::SendDeleteRequestAsync(spotting)));
+    EXPECT_TRUE(store_->FindSpotting(id)->deleted);
+}
+
 TEST_F(ServiceRequestTest, ARequestSignedWithAnotherKeyIsRefused) {
     const struct {
         const char* name;
@@ -488,6 +530,15 @@ private:
 
 std::string StatusLine(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
 
+// A memory figure of this process from /proc (VmRSS, VmHWM: the peak since ResetPeakMemory).
+std::size_t MemoryBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stoul(line.substr(field.size() + 1)) * 1024;
+    return 0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 TEST_F(ServiceRequestTest, EveryRequestBodyIsBoundedHoweverItIsSent) {
     const std::size_t limit = RecognitionServer::kMaxBodyBytes;
     const std::string post = "POST " + RecognitionTarget(RecognitionSignature()) + " HTTP/1.1\r\nHost: x\r\n";
@@ -529,6 +580,89 @@ TEST_F(ServiceRequestTest, EveryRequestBodyIsBoundedHoweverItIsSent) {
     std::snprintf(rest, sizeof rest, "%zx\r\n", body.size() - 5);
     ASSERT_TRUE(chunked.Send(rest + body.substr(5) + "\r\n0\r\n\r\n"));
     EXPECT_NE(StatusLine(chunked.Received(std::chrono::seconds(30))).find("422"), std::string::npos);
+}
+
+TEST_F(ServiceRequestTest, ABodyThatIsNotOneJsonStringIsRefusedWithoutBeingBuiltUp) {
+    // Nested as deep as the size bound lets it.
+    const std::size_t depth = RecognitionServer::kMaxBodyBytes / 2;
+    const std::string nested = std::string(depth, '[') + std::string(depth, ']');
+    const std::string deepObject = [&] {
+        std::string text;
+        for (std::size_t i = 0; text.size() < RecognitionServer::kMaxBodyBytes - 8; ++i) text += "{\"a\":";
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string target;
+        const std::string& body;
+        const char* reason;
+    } cases[] = {
+        {"samples, nested arrays", SamplesTarget(), nested, "string"},
+        {"recognition, nested arrays", RecognitionTarget(RecognitionSignature()), nested, "string"},
+        {"samples, an object left open", SamplesTarget(), deepObject, "string"},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = MemoryBytes("VmRSS");
+        ResetPeakMemory();
+        const auto answer = Post(c.target, c.body);
+        const std::size_t peak = MemoryBytes("VmHWM");
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->status, 400) << c.name;
+        EXPECT_NE(answer->body.find(c.reason), std::string::npos) << c.name << ": " << answer->body;
+        // The body and a few copies of it, not a tree of it.
+        EXPECT_LT(peak, before + 96 * 1024 * 1024) << c.name;
+    }
+}
+
+TEST_F(ServiceRequestTest, BodiesInFlightShareOneBoundAndGetItBackWhenGone) {
+    // Twice as many largest bodies announced at once as the service holds: the rest are refused at once.
+    const std::string head = "POST " + SamplesTarget() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                             std::to_string(RecognitionServer::kMaxBodyBytes) + "\r\n\r\n\"";
+    const int announced = 16;
+    std::vector<std::unique_ptr<RawConnection>> senders;
+    for (int i = 0; i < announced; ++i) {
+        senders.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(senders.back()->Send(head));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int refused = 0;
+    for (auto& sender : senders)
+        refused += StatusLine(sender->Received(std::chrono::milliseconds(100))).find("503") != std::string::npos;
+    EXPECT_GE(refused, announced / 2);
+    EXPECT_LT(refused, announced);
+
+    // Senders that leave give their share back.
+    senders.clear();
+    const std::string samples = JsonString(core::Base64::Encode(std::string(16000 * 2, '\0')));
+    for (int i = 0; i < 50; ++i) {
+        const auto answer = Post(SamplesTarget(), samples);
+        ASSERT_TRUE(answer);
+        if (answer->status == 200) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const auto answer = Post(SamplesTarget(), samples);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200) << answer->body;
+}
+
+TEST_F(ServiceRequestTest, AtCapacityANewClientTakesThePlaceOfOneThatWaits) {
+    limits_.maxConnections = 40;
+    Restart();
+    // More connections than the service keeps, each with one byte of a request.
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 60; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(port_));
+        ASSERT_TRUE(waiting.back()->Send("G"));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int round = 0; round < 3; ++round) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_connection_timeout(std::chrono::seconds(1));
+        client.set_read_timeout(std::chrono::seconds(1));
+        const auto status = client.Get("/status");
+        ASSERT_TRUE(status) << "round " << round << ": " << httplib::to_string(status.error());
+        EXPECT_EQ(status->status, 200);
+    }
 }
 
 TEST_F(ServiceRequestTest, ConnectionsThatTrickleOrIdleHoldNoWorkerAndSlowRequestsAreCutOff) {

@@ -2,102 +2,78 @@
 
 #include <httplib.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http.hpp>
+
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <charconv>
+#include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <malloc.h>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
-#include <sys/epoll.h>
 #include <sys/resource.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace recognition_service {
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+using Answer = http::response<http::string_body>;
 
-constexpr uint64_t kListenerTag = 0;
-constexpr uint64_t kWakeTag = 1;
-constexpr std::size_t kMaxChunkLine = 256;
 // After a refusal the rest of what the client sends is read and dropped for a
 // while, so that the client sees the answer rather than a reset connection.
 constexpr std::chrono::milliseconds kLinger{2000};
+// Out of file descriptors: a pause before the next accept, so the listener does not spin.
+constexpr std::chrono::milliseconds kAcceptPause{100};
+// Once nothing has been worked on for this long, the heap a burst left free goes back.
+constexpr std::chrono::milliseconds kTrimAfter{1000};
+// Descriptors kept for the rest of the process (store, decoder, listener) when the limit is low.
+constexpr std::size_t kReservedFiles = 48;
+// A connection's read buffer is kept between requests only up to this size.
+constexpr std::size_t kKeptBuffer = 16 * 1024;
 
-const char* Reason(int status) {
-    switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Content";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Status";
+// A share of the memory for bodies; taken as a request's body is announced, given back once it is answered.
+class Budget {
+public:
+    explicit Budget(std::size_t bytes) : left_(bytes) {}
+    bool Take(std::size_t bytes) {
+        auto left = left_.load();
+        do {
+            if (bytes > left) return false;
+        } while (!left_.compare_exchange_weak(left, left - bytes));
+        return true;
     }
-}
+    void Give(std::size_t bytes) { left_ += bytes; }
 
-bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+private:
+    std::atomic<std::size_t> left_;
+};
 
-std::string Serialize(const httplib::Response& response, bool close) {
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
-    for (const auto& [name, value] : response.headers)
-        if (!SameText(name, "Content-Length") && !SameText(name, "Connection")) head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    return head + response.body;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
-}  // namespace
-
-struct HttpServer::Connection {
-    enum class State { kHead, kBody, kChunked, kBusy, kWriting, kLingering };
-    enum class ChunkPhase { kSize, kData, kDataEnd, kTrailer };
-
-    uint64_t id = 0;
-    int fd = -1;
-    State state = State::kHead;
-    std::string in;
-    std::string out;
-    std::size_t written = 0;
-    bool started = false;  // the current request's first byte has come
-    Clock::time_point deadline;
-    Clock::time_point lastActive;
-
-    std::shared_ptr<httplib::Request> request;
-    const RouteEntry* route = nullptr;
-    std::size_t bodyLeft = 0;
-    ChunkPhase chunkPhase = ChunkPhase::kSize;
-    std::size_t trailerBytes = 0;
-    bool keepAlive = true;
-    bool closeAfter = false;
-    uint32_t watched = 0;
+struct Held {
+    Budget& budget;
+    std::size_t bytes;
+    ~Held() { budget.Give(bytes); }
 };
 
 // A fixed set of threads taking work in arrival order.
-class HttpServer::Workers {
+class Workers {
 public:
     // `nice` above 0 lets every other thread of the process go first when the cores are busy.
     Workers(unsigned count, int nice) {
@@ -145,491 +121,477 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-HttpServer::HttpServer(Limits limits) : limits_(limits) {
-    if (limits_.heavyWorkers == 0) limits_.heavyWorkers = std::max(1U, std::thread::hardware_concurrency());
-    limits_.lightWorkers = std::max(1U, limits_.lightWorkers);
-    epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epoll_ < 0 || wake_ < 0) throw std::runtime_error(std::string("cannot set up the server: ") + std::strerror(errno));
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kWakeTag;
-    epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
+std::shared_ptr<Answer> MakeAnswer(httplib::Response& response, bool close) {
+    auto answer = std::make_shared<Answer>();
+    answer->result(unsigned(response.status));
+    answer->version(11);
+    for (const auto& [name, value] : response.headers)
+        if (!beast::iequals(name, "Content-Length") && !beast::iequals(name, "Connection")) answer->set(name, value);
+    answer->set(http::field::connection, close ? "close" : "keep-alive");
+    answer->body() = std::move(response.body);
+    answer->prepare_payload();
+    return answer;
 }
 
-HttpServer::~HttpServer() {
-    for (auto& [id, connection] : connections_) close(connection->fd);
-    if (listener_ >= 0) close(listener_);
-    close(wake_);
-    close(epoll_);
+bool OutOfDescriptors(const beast::error_code& error) {
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || error == beast::error_code(ENFILE, beast::system_category());
 }
 
-void HttpServer::Route(const std::string& method, const std::string& path, Lane lane, Handler handler) {
-    routes_[{method, path}] = RouteEntry{lane, std::move(handler)};
-}
+class Session;
 
-int HttpServer::Bind(int port) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, SOMAXCONN) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + std::strerror(errno));
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = kListenerTag;
-    epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event);
-    listening_ = true;
-    return ntohs(address.sin_port);
-}
+}  // namespace
 
-void HttpServer::Stop() {
-    stopping_ = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
-}
-
-void HttpServer::Run() {
-    light_ = std::make_unique<Workers>(limits_.lightWorkers, 0);
-    // Quick requests and the connections are answered at once while heavy work queues.
-    heavy_ = std::make_unique<Workers>(limits_.heavyWorkers, 5);
-    epoll_event events[64];
-    while (!stopping_) {
-        const int count = epoll_wait(epoll_, events, 64, NextTimeoutMs());
-        if (count < 0 && errno != EINTR) break;
-        for (int i = 0; i < count; ++i) {
-            const uint64_t tag = events[i].data.u64;
-            if (tag == kListenerTag) {
-                Accept();
-            } else if (tag == kWakeTag) {
-                uint64_t value;
-                [[maybe_unused]] const auto read = ::read(wake_, &value, sizeof value);
-                TakeFinished();
-            } else if (const auto found = connections_.find(tag); found != connections_.end()) {
-                Connection& connection = *found->second;
-                // Gone, or reset: nothing more can be sent or read.
-                if (events[i].events & (EPOLLHUP | EPOLLERR)) Close(tag);
-                else if (events[i].events & EPOLLIN) Read(connection);
-                else if (events[i].events & EPOLLOUT) Flush(connection);
-            }
-        }
-        ExpireDeadlines();
+class HttpServer::Impl {
+public:
+    explicit Impl(Limits limits) : limits_(limits), budget_(limits.maxBodiesInFlight) {
+        if (limits_.heavyWorkers == 0) limits_.heavyWorkers = std::max(1U, std::thread::hardware_concurrency());
+        limits_.lightWorkers = std::max(1U, limits_.lightWorkers);
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+            limits_.maxConnections = std::min<std::size_t>(
+                limits_.maxConnections, files.rlim_cur > 2 * kReservedFiles ? files.rlim_cur - kReservedFiles : files.rlim_cur / 2);
+        limits_.maxConnections = std::max<std::size_t>(1, limits_.maxConnections);
     }
-    // Work under way finishes; its answers are dropped with the connections.
-    light_.reset();
-    heavy_.reset();
-    while (!connections_.empty()) Close(connections_.begin()->first);
-}
 
-void HttpServer::Accept() {
-    for (;;) {
-        if (connections_.size() >= limits_.maxConnections) {
-            // Make room by the connection that has idled longest; with none idle, wait for one to close.
-            Connection* oldest = nullptr;
-            for (auto& [id, connection] : connections_)
-                if (connection->state == Connection::State::kHead && !connection->started &&
-                    (!oldest || connection->lastActive < oldest->lastActive))
-                    oldest = connection.get();
-            if (!oldest) {
-                epoll_event event{};
-                event.data.u64 = kListenerTag;
-                epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
-                listening_ = false;
-                return;
-            }
-            Close(oldest->id);
-        }
-        const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
-        // Every answer leaves in one write; waiting to fill a segment only delays it.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        auto connection = std::make_unique<Connection>();
-        connection->id = ++nextId_ + kWakeTag;
-        connection->fd = fd;
-        connection->lastActive = Clock::now();
-        connection->deadline = connection->lastActive + limits_.idle;
-        epoll_event event{};
-        event.events = connection->watched = EPOLLIN;
-        event.data.u64 = connection->id;
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
-        connections_.emplace(connection->id, std::move(connection));
+    void Accept();
+    void Forget(uint64_t id);
+    // Closes the connection that has waited longest with no request under way, other than `keep`.
+    bool Evict(const Session* keep);
+    bool Evictable() const;
+    void Finished(uint64_t id, std::shared_ptr<Answer> answer, bool close);
+    void Work(Lane lane, std::function<void()> work);
+    void Stop();
+
+    struct RouteEntry {
+        Lane lane;
+        Handler handler;
+    };
+
+    Limits limits_;
+    std::map<std::pair<std::string, std::string>, RouteEntry> routes_;
+    ErrorHandler errorHandler_;
+    asio::io_context io_{1};
+    // Keeps Run serving while every connection waits on a worker, until Stop.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> serving_{io_.get_executor()};
+    tcp::acceptor acceptor_{io_};
+    asio::steady_timer acceptPause_{io_};
+    asio::steady_timer trim_{io_};
+    bool paused_ = false;
+    std::atomic<bool> stopping_{false};
+    uint64_t nextId_ = 0;
+    std::map<uint64_t, std::shared_ptr<Session>> sessions_;
+    std::size_t working_ = 0;  // requests with a worker, counted on the I/O thread
+    Budget budget_;
+    std::unique_ptr<Workers> light_, heavy_;
+};
+
+namespace {
+
+// One connection. Lives on the I/O thread; a worker only ever sees its id.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    enum class State { kWaiting, kArriving, kBusy, kWriting, kLingering, kClosed };
+
+    Session(HttpServer::Impl& server, uint64_t id, tcp::socket socket)
+        : server_(server), id_(id), socket_(std::move(socket)), timer_(server.io_) {
+        onChunk_ = [this](std::uint64_t size, beast::string_view, beast::error_code& error) {
+            if (!Hold(size)) error = asio::error::no_buffer_space;
+        };
     }
-}
+    ~Session() { Release(); }
 
-void HttpServer::Watch(Connection& connection, bool writing) {
-    uint32_t events = 0;
-    if (writing) events = EPOLLOUT;
-    else if (connection.state != Connection::State::kBusy) events = EPOLLIN;
-    if (events == connection.watched) return;
-    epoll_event event{};
-    event.events = events;
-    event.data.u64 = connection.id;
-    epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.fd, &event);
-    connection.watched = events;
-}
+    uint64_t Id() const { return id_; }
+    State GetState() const { return state_; }
+    Clock::time_point Since() const { return since_; }
 
-void HttpServer::Close(uint64_t id) {
-    const auto found = connections_.find(id);
-    if (found == connections_.end()) return;
-    close(found->second->fd);
-    connections_.erase(found);
-    if (!listening_ && listener_ >= 0 && !stopping_) {
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = kListenerTag;
-        epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
-        listening_ = true;
+    void Start() { WaitForRequest(); }
+
+    void Close() {
+        if (state_ == State::kClosed) return;
+        state_ = State::kClosed;
+        ++phase_;
+        timer_.cancel();
+        beast::error_code ignored;
+        socket_.close(ignored);
+        Release();
+        server_.Forget(id_);  // may destroy this session: nothing after it
     }
-}
 
-void HttpServer::Read(Connection& connection) {
-    char buffer[64 * 1024];
-    for (;;) {
-        // A request that has fully come waits for its answer before more is taken.
-        if (connection.state == Connection::State::kBusy || connection.state == Connection::State::kWriting) return;
-        const ssize_t got = recv(connection.fd, buffer, sizeof buffer, 0);
-        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-            Close(connection.id);
+    void Send(std::shared_ptr<Answer> answer, bool close) {
+        if (state_ != State::kBusy) return;
+        Write(std::move(answer), close);
+    }
+
+private:
+    // Each state change starts a new phase; what an earlier phase left pending is ignored when it completes.
+    void Enter(State state, std::optional<std::chrono::milliseconds> timeout) {
+        state_ = state;
+        since_ = Clock::now();
+        ++phase_;
+        if (!timeout) {
+            timer_.cancel();
             return;
         }
-        if (got < 0) return;
-        connection.lastActive = Clock::now();
-        if (connection.state == Connection::State::kLingering) continue;
-        connection.in.append(buffer, std::size_t(got));
-        const uint64_t id = connection.id;
-        if (!Advance(connection) || !connections_.count(id)) return;
-    }
-}
-
-bool HttpServer::Advance(Connection& connection) {
-    using State = Connection::State;
-    for (;;) {
-        switch (connection.state) {
-        case State::kHead: {
-            if (!connection.started) {
-                // Blank lines between requests are allowed.
-                const auto first = connection.in.find_first_not_of("\r\n");
-                connection.in.erase(0, first == std::string::npos ? connection.in.size() : first);
-                if (connection.in.empty()) return true;
-                connection.started = true;
-                connection.deadline = Clock::now() + limits_.arrival;
-            }
-            const auto end = connection.in.find("\r\n\r\n");
-            if (end == std::string::npos || end + 4 > limits_.maxHeadBytes) {
-                if (connection.in.size() < limits_.maxHeadBytes) return true;
-                Refuse(connection, 431);
-                return false;
-            }
-            if (!ParseHead(connection, end)) return false;
-            connection.in.erase(0, end + 4);
-            break;
-        }
-        case State::kBody: {
-            const std::size_t take = std::min(connection.bodyLeft, connection.in.size());
-            connection.request->body.append(connection.in, 0, take);
-            connection.in.erase(0, take);
-            connection.bodyLeft -= take;
-            if (connection.bodyLeft > 0) return true;
-            Dispatch(connection);
-            return true;
-        }
-        case State::kChunked:
-            if (!ParseChunked(connection)) return false;
-            if (connection.state == State::kChunked) return true;
-            break;
-        default:
-            return true;
-        }
-        if (connection.state == State::kHead) {
-            Dispatch(connection);
-            return true;
-        }
-    }
-}
-
-bool HttpServer::ParseHead(Connection& connection, std::size_t headEnd) {
-    auto request = std::make_shared<httplib::Request>();
-    connection.request = request;
-    const std::string_view head(connection.in.data(), headEnd);
-    const auto lineEnd = head.find("\r\n");
-    const std::string_view line = head.substr(0, lineEnd);
-    const auto space1 = line.find(' '), space2 = line.rfind(' ');
-    if (space1 == std::string_view::npos || space2 == space1) {
-        Refuse(connection, 400);
-        return false;
-    }
-    request->method = std::string(line.substr(0, space1));
-    request->target = std::string(line.substr(space1 + 1, space2 - space1 - 1));
-    request->version = std::string(line.substr(space2 + 1));
-    if (request->version != "HTTP/1.1" && request->version != "HTTP/1.0") {
-        Refuse(connection, request->version.rfind("HTTP/", 0) == 0 ? 505 : 400);
-        return false;
-    }
-    const auto mark = request->target.find('?');
-    request->path = httplib::detail::decode_url(request->target.substr(0, mark), false);
-    if (mark != std::string::npos) httplib::detail::parse_query_text(request->target.substr(mark + 1), request->params);
-
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
-    while (!rest.empty()) {
-        const auto end = rest.find("\r\n");
-        const std::string_view field = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-        const auto colon = field.find(':');
-        // No name, a name with blanks, or a folded line.
-        if (colon == 0 || colon == std::string_view::npos ||
-            field.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
-            Refuse(connection, 400);
-            return false;
-        }
-        request->headers.emplace(std::string(field.substr(0, colon)), std::string(Trimmed(field.substr(colon + 1))));
+        timer_.expires_after(*timeout);
+        timer_.async_wait([self = shared_from_this(), phase = phase_](beast::error_code error) {
+            if (error || phase != self->phase_) return;
+            if (self->state_ == State::kArriving) self->Refuse(408);
+            else self->Close();
+        });
     }
 
-    const std::string connectionHeader = request->get_header_value("Connection");
-    connection.keepAlive = request->version == "HTTP/1.1" ? !SameText(connectionHeader, "close")
-                                                          : SameText(connectionHeader, "keep-alive");
-    const bool chunked = request->has_header("Transfer-Encoding");
-    const bool sized = request->has_header("Content-Length");
-    std::size_t length = 0;
-    if (sized) {
-        const std::string text = request->get_header_value("Content-Length");
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
-        if (ec == std::errc::result_out_of_range) length = SIZE_MAX;
-        else if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-                 request->get_header_value_count("Content-Length") > 1) {
-            Refuse(connection, 400);
-            return false;
-        }
+    template <typename Then>
+    auto InPhase(Then then) {
+        return [self = shared_from_this(), phase = phase_, then](beast::error_code error, std::size_t bytes) {
+            if (phase == self->phase_) then(*self, error, bytes);
+        };
     }
-    const auto refuse = [&](int status) {
-        // What is left of the body is not read: the connection closes after the answer.
-        Refuse(connection, status);
-        return false;
-    };
-    if (chunked && (sized || !SameText(request->get_header_value("Transfer-Encoding"), "chunked") ||
-                    request->get_header_value_count("Transfer-Encoding") > 1))
-        return refuse(sized ? 400 : 501);
-    // Every body is taken as sent: an unpacked size is not known before unpacking.
-    if (request->has_header("Content-Encoding") && !SameText(request->get_header_value("Content-Encoding"), "identity"))
-        return refuse(415);
-    if (length > limits_.maxBodyBytes) return refuse(413);
-    const auto route = routes_.find({request->method, request->path});
-    if (route == routes_.end()) {
-        if (chunked || length > 0) return refuse(404);
-        connection.route = nullptr;
-    } else {
-        connection.route = &route->second;
-    }
-    if (SameText(request->get_header_value("Expect"), "100-continue") && (chunked || length > 0)) {
-        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-        [[maybe_unused]] const auto sent = send(connection.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
-    }
-    connection.bodyLeft = length;
-    connection.chunkPhase = Connection::ChunkPhase::kSize;
-    connection.trailerBytes = 0;
-    connection.state = chunked ? Connection::State::kChunked
-                               : length > 0 ? Connection::State::kBody : Connection::State::kHead;
-    return true;
-}
 
-bool HttpServer::ParseChunked(Connection& connection) {
-    using Phase = Connection::ChunkPhase;
-    std::string& in = connection.in;
-    std::string& body = connection.request->body;
-    for (;;) {
-        switch (connection.chunkPhase) {
-        case Phase::kSize: {
-            const auto end = in.find("\r\n");
-            if (end == std::string::npos) {
-                if (in.size() <= kMaxChunkLine) return true;
-                Refuse(connection, 400);
-                return false;
-            }
-            const std::string_view line(in.data(), std::min(end, in.find(';')));
-            const std::string_view digits = Trimmed(line);
-            std::size_t size = 0;
-            const auto [stop, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), size, 16);
-            if (digits.empty() || end > kMaxChunkLine || stop != digits.data() + digits.size()) {
-                Refuse(connection, 400);
-                return false;
-            }
-            if (ec == std::errc::result_out_of_range || size > limits_.maxBodyBytes - body.size()) {
-                Refuse(connection, 413);
-                return false;
-            }
-            in.erase(0, end + 2);
-            connection.bodyLeft = size;
-            connection.chunkPhase = size == 0 ? Phase::kTrailer : Phase::kData;
-            break;
-        }
-        case Phase::kData: {
-            const std::size_t take = std::min(connection.bodyLeft, in.size());
-            body.append(in, 0, take);
-            in.erase(0, take);
-            connection.bodyLeft -= take;
-            if (connection.bodyLeft > 0) return true;
-            connection.chunkPhase = Phase::kDataEnd;
-            break;
-        }
-        case Phase::kDataEnd:
-            if (in.size() < 2) return true;
-            if (in.compare(0, 2, "\r\n") != 0) {
-                Refuse(connection, 400);
-                return false;
-            }
-            in.erase(0, 2);
-            connection.chunkPhase = Phase::kSize;
-            break;
-        case Phase::kTrailer: {
-            const auto end = in.find("\r\n");
-            if (end == std::string::npos || connection.trailerBytes + end > limits_.maxHeadBytes) {
-                if (connection.trailerBytes + in.size() <= limits_.maxHeadBytes) return true;
-                Refuse(connection, 431);
-                return false;
-            }
-            in.erase(0, end + 2);
-            connection.trailerBytes += end + 2;
-            if (end == 0) {
-                connection.state = Connection::State::kHead;
-                return true;
-            }
-            break;
-        }
-        }
+    void WaitForRequest() {
+        Enter(State::kWaiting, server_.limits_.idle);
+        if (buffer_.size() == 0 && buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
+        ReadFirst();
     }
-}
 
-void HttpServer::Dispatch(Connection& connection) {
-    connection.state = Connection::State::kBusy;
-    Watch(connection, false);
-    const bool close = !connection.keepAlive;
-    auto request = std::move(connection.request);
-    if (!connection.route) {
+    // The idle time ends, and the arrival time begins, with a request's first byte.
+    void ReadFirst() {
+        // Blank lines between requests are allowed.
+        const auto data = buffer_.data();
+        const char* bytes = static_cast<const char*>(data.data());
+        std::size_t blank = 0;
+        while (blank < data.size() && (bytes[blank] == '\r' || bytes[blank] == '\n')) ++blank;
+        buffer_.consume(blank);
+        if (buffer_.size() > 0) {
+            BeginRequest();
+            return;
+        }
+        socket_.async_read_some(buffer_.prepare(1024), InPhase([](Session& self, beast::error_code error, std::size_t got) {
+            if (error) return self.Close();
+            self.buffer_.commit(got);
+            self.ReadFirst();
+        }));
+    }
+
+    void BeginRequest() {
+        Enter(State::kArriving, server_.limits_.arrival);
+        parser_.emplace();
+        parser_->header_limit(std::uint32_t(server_.limits_.maxHeadBytes));
+        parser_->body_limit(server_.limits_.maxBodyBytes);
+        parser_->on_chunk_header(onChunk_);
+        http::async_read_header(socket_, buffer_, *parser_, InPhase([](Session& self, beast::error_code error, std::size_t) {
+            if (error) self.Failed(error);
+            else self.TakeHead();
+        }));
+    }
+
+    void TakeHead() {
+        const auto& head = parser_->get();
+        request_ = std::make_shared<httplib::Request>();
+        httplib::Request& request = *request_;
+        request.method = std::string(head.method_string());
+        request.target = std::string(head.target());
+        request.version = head.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+        const auto mark = request.target.find('?');
+        request.path = httplib::detail::decode_url(request.target.substr(0, mark), false);
+        if (mark != std::string::npos) httplib::detail::parse_query_text(request.target.substr(mark + 1), request.params);
+        for (const auto& field : head) request.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+        keepAlive_ = head.keep_alive();
+
+        if (head.version() != 10 && head.version() != 11) return Refuse(505);
+        const auto coding = head[http::field::transfer_encoding];
+        if (head.count(http::field::transfer_encoding) > 1 || (!coding.empty() && !beast::iequals(coding, "chunked")))
+            return Refuse(501);
+        // Every body is taken as sent: an unpacked size is not known before unpacking.
+        const auto packing = head[http::field::content_encoding];
+        if (!packing.empty() && !beast::iequals(packing, "identity")) return Refuse(415);
+        const bool chunked = parser_->chunked();
+        const std::uint64_t length = parser_->content_length().value_or(0);
+        const auto route = server_.routes_.find({request.method, request.path});
+        route_ = route == server_.routes_.end() ? nullptr : &route->second;
+        if (!route_ && (chunked || length > 0)) return Refuse(404);
+        if (!Hold(length)) return Refuse(503);
+        if (beast::iequals(head[http::field::expect], "100-continue") && (chunked || length > 0)) {
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(kContinue), InPhase([](Session& self, beast::error_code error, std::size_t) {
+                if (error) self.Close();
+                else self.ReadBody();
+            }));
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        http::async_read(socket_, buffer_, *parser_, InPhase([](Session& self, beast::error_code error, std::size_t) {
+            if (error) self.Failed(error);
+            else self.Dispatch();
+        }));
+    }
+
+    void Failed(const beast::error_code& error) {
+        if (error == http::error::header_limit) return Refuse(431);
+        if (error == http::error::body_limit) return Refuse(413);
+        if (error == asio::error::no_buffer_space) return Refuse(503);
+        // Gone before the request was whole.
+        if (error == http::error::end_of_stream || error == http::error::partial_message ||
+            error.category() != http::make_error_code(http::error::bad_method).category())
+            return Close();
+        Refuse(400);
+    }
+
+    void Dispatch() {
+        Enter(State::kBusy, std::nullopt);
+        request_->body = std::move(parser_->get().body());
+        parser_.reset();
+        auto request = std::move(request_);
+        const bool close = !keepAlive_;
+        if (!route_) {
+            httplib::Response response;
+            response.status = 404;
+            if (server_.errorHandler_) server_.errorHandler_(*request, response);
+            Write(MakeAnswer(response, close), close);
+            return;
+        }
+        auto held = std::make_shared<Held>(Held{server_.budget_, held_});
+        held_ = 0;
+        server_.Work(route_->lane, [&server = server_, id = id_, request, held, &route = *route_, close]() mutable {
+            httplib::Response response;
+            try {
+                route.handler(*request, response);
+                if (response.status < 0) response.status = 200;
+            } catch (const std::exception& error) {
+                response = httplib::Response();
+                response.status = 500;
+                response.set_content(std::string("internal error: ") + error.what() + "\n", "text/plain; charset=utf-8");
+                if (server.errorHandler_) server.errorHandler_(*request, response);
+            }
+            auto answer = MakeAnswer(response, close);
+            // The body's share is free once the answer is made, not once it is sent.
+            held.reset();
+            asio::post(server.io_, [&server, id, answer = std::move(answer), close]() mutable {
+                server.Finished(id, std::move(answer), close);
+            });
+        });
+    }
+
+    void Refuse(int status) {
         httplib::Response response;
-        response.status = 404;
-        if (errorHandler_) errorHandler_(*request, response);
-        connection.out = Serialize(response, close);
-        connection.closeAfter = close;
-        connection.state = Connection::State::kWriting;
-        Flush(connection);
+        response.status = status;
+        if (server_.errorHandler_) server_.errorHandler_(request_ ? *request_ : httplib::Request(), response);
+        request_.reset();
+        parser_.reset();
+        Release();
+        buffer_.clear();
+        // A read may be pending: the refusal ends it.
+        beast::error_code ignored;
+        socket_.cancel(ignored);
+        Write(MakeAnswer(response, true), true);
+    }
+
+    void Write(std::shared_ptr<Answer> answer, bool close) {
+        // A client that does not take its answer gets as long as one to arrive.
+        Enter(State::kWriting, server_.limits_.arrival);
+        auto& message = *answer;
+        http::async_write(socket_, message, InPhase([answer = std::move(answer), close](Session& self, beast::error_code error, std::size_t) {
+            if (error) self.Close();
+            else if (close) self.Linger();
+            else self.WaitForRequest();
+        }));
+    }
+
+    void Linger() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        Enter(State::kLingering, kLinger);
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        Drain();
+    }
+
+    void Drain() {
+        static char dropped[16 * 1024];
+        socket_.async_read_some(asio::buffer(dropped), InPhase([](Session& self, beast::error_code error, std::size_t) {
+            if (error) self.Close();
+            else self.Drain();
+        }));
+    }
+
+    bool Hold(std::uint64_t bytes) {
+        if (!server_.budget_.Take(std::size_t(bytes))) return false;
+        held_ += std::size_t(bytes);
+        return true;
+    }
+    void Release() {
+        server_.budget_.Give(held_);
+        held_ = 0;
+    }
+
+    HttpServer::Impl& server_;
+    const uint64_t id_;
+    tcp::socket socket_;
+    asio::steady_timer timer_;
+    State state_ = State::kWaiting;
+    Clock::time_point since_ = Clock::now();
+    uint64_t phase_ = 0;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> onChunk_;
+    std::shared_ptr<httplib::Request> request_;
+    const HttpServer::Impl::RouteEntry* route_ = nullptr;
+    bool keepAlive_ = true;
+    std::size_t held_ = 0;
+};
+
+}  // namespace
+
+void HttpServer::Impl::Accept() {
+    if (stopping_) return;
+    if (sessions_.size() >= limits_.maxConnections && !Evictable()) {
+        // Every connection has a request under way: the next one waits in the backlog until one closes.
+        paused_ = true;
         return;
     }
-    const RouteEntry& route = *connection.route;
-    (route.lane == Lane::kHeavy ? heavy_ : light_)->Add([this, id = connection.id, request, close, &route] {
-        httplib::Response response;
-        try {
-            route.handler(*request, response);
-            if (response.status < 0) response.status = 200;
-        } catch (const std::exception& error) {
-            response = httplib::Response();
-            response.status = 500;
-            response.set_content(std::string("internal error: ") + error.what() + "\n", "text/plain; charset=utf-8");
-            if (errorHandler_) errorHandler_(*request, response);
+    acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (stopping_) return;
+        if (OutOfDescriptors(error)) {
+            // The connection stays in the backlog; room is made, and the listener rests meanwhile.
+            Evict(nullptr);
+            acceptPause_.expires_after(kAcceptPause);
+            acceptPause_.async_wait([this](beast::error_code waited) {
+                if (!waited) Accept();
+            });
+            return;
         }
-        std::string bytes = Serialize(response, close);
-        {
-            std::lock_guard lock(finishedMutex_);
-            finished_.push_back({id, std::move(bytes), close});
+        if (!error) {
+            // Every answer leaves in one write; waiting to fill a segment only delays it.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<Session>(*this, ++nextId_, std::move(socket));
+            sessions_.emplace(session->Id(), session);
+            // At capacity the new connection takes the place of one that waits; it is never the one to go.
+            if (sessions_.size() > limits_.maxConnections) Evict(session.get());
+            session->Start();
         }
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
+        Accept();
     });
 }
 
-void HttpServer::TakeFinished() {
-    std::vector<Finished> finished;
-    {
-        std::lock_guard lock(finishedMutex_);
-        finished.swap(finished_);
-    }
-    for (auto& done : finished) {
-        const auto found = connections_.find(done.id);
-        if (found == connections_.end()) continue;  // the client left meanwhile
-        Connection& connection = *found->second;
-        connection.out = std::move(done.bytes);
-        connection.closeAfter = done.close;
-        connection.state = Connection::State::kWriting;
-        Flush(connection);
+namespace {
+
+// Lingering first, then idle, then arriving; 3: not to be closed.
+int EvictionRank(Session::State state) {
+    switch (state) {
+    case Session::State::kLingering: return 0;
+    case Session::State::kWaiting: return 1;
+    case Session::State::kArriving: return 2;
+    default: return 3;
     }
 }
 
-void HttpServer::Refuse(Connection& connection, int status) {
-    httplib::Response response;
-    response.status = status;
-    if (errorHandler_) errorHandler_(connection.request ? *connection.request : httplib::Request(), response);
-    connection.request.reset();
-    connection.in.clear();
-    connection.out = Serialize(response, true);
-    connection.closeAfter = true;
-    connection.state = Connection::State::kWriting;
-    Flush(connection);
+}  // namespace
+
+bool HttpServer::Impl::Evictable() const {
+    return std::any_of(sessions_.begin(), sessions_.end(),
+                       [](const auto& entry) { return EvictionRank(entry.second->GetState()) < 3; });
 }
 
-void HttpServer::Flush(Connection& connection) {
-    if (connection.state != Connection::State::kWriting) return;
-    while (connection.written < connection.out.size()) {
-        const ssize_t sent = send(connection.fd, connection.out.data() + connection.written,
-                                  connection.out.size() - connection.written, MSG_NOSIGNAL);
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A client that does not take its answer gets as long as one to arrive.
-            connection.deadline = Clock::now() + limits_.arrival;
-            Watch(connection, true);
-            return;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0) {
-            Close(connection.id);
-            return;
-        }
-        connection.written += std::size_t(sent);
+bool HttpServer::Impl::Evict(const Session* keep) {
+    // The longest waiting of the most dispensable.
+    const auto rank = EvictionRank;
+    std::shared_ptr<Session> victim;
+    for (const auto& [id, session] : sessions_) {
+        if (session.get() == keep || rank(session->GetState()) == 3) continue;
+        if (!victim || std::pair(rank(session->GetState()), session->Since()) <
+                           std::pair(rank(victim->GetState()), victim->Since()))
+            victim = session;
     }
-    connection.out.clear();
-    connection.written = 0;
-    connection.started = false;
-    connection.lastActive = Clock::now();
-    if (connection.closeAfter) {
-        shutdown(connection.fd, SHUT_WR);
-        connection.state = Connection::State::kLingering;
-        connection.in.clear();
-        connection.deadline = connection.lastActive + kLinger;
-        Watch(connection, false);
-        return;
-    }
-    connection.state = Connection::State::kHead;
-    connection.deadline = connection.lastActive + limits_.idle;
-    Watch(connection, false);
-    // A request sent behind the last one is already here.
-    if (!connection.in.empty()) Advance(connection);
+    if (!victim) return false;
+    victim->Close();
+    return true;
 }
 
-int HttpServer::NextTimeoutMs() {
-    auto next = Clock::time_point::max();
-    for (const auto& [id, connection] : connections_)
-        if (connection->state != Connection::State::kBusy) next = std::min(next, connection->deadline);
-    if (next == Clock::time_point::max()) return -1;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-    return int(std::clamp<long long>(wait, 0, 60000));
+void HttpServer::Impl::Forget(uint64_t id) {
+    sessions_.erase(id);
+    if (paused_ && !stopping_) {
+        paused_ = false;
+        Accept();
+    }
 }
 
-void HttpServer::ExpireDeadlines() {
-    const auto now = Clock::now();
-    std::vector<uint64_t> expired;
-    for (const auto& [id, connection] : connections_)
-        if (connection->state != Connection::State::kBusy && connection->deadline <= now) expired.push_back(id);
-    for (const uint64_t id : expired) {
-        Connection& connection = *connections_.at(id);
-        const bool arriving = connection.started && (connection.state == Connection::State::kHead ||
-                                                     connection.state == Connection::State::kBody ||
-                                                     connection.state == Connection::State::kChunked);
-        if (arriving) Refuse(connection, 408);
-        else Close(id);
+void HttpServer::Impl::Work(Lane lane, std::function<void()> work) {
+    ++working_;
+    trim_.cancel();
+    (lane == Lane::kHeavy ? heavy_ : light_)->Add(std::move(work));
+}
+
+void HttpServer::Impl::Finished(uint64_t id, std::shared_ptr<Answer> answer, bool close) {
+    if (--working_ == 0 && !stopping_) {
+        trim_.expires_after(kTrimAfter);
+        trim_.async_wait([this](beast::error_code error) {
+            if (error || working_ != 0 || stopping_) return;
+            // A burst's buffers were freed in many places at once; the heap gives them back now.
+            light_->Add([] { malloc_trim(0); });
+        });
     }
+    if (const auto found = sessions_.find(id); found != sessions_.end()) found->second->Send(std::move(answer), close);
+}
+
+void HttpServer::Impl::Stop() {
+    serving_.reset();
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    acceptPause_.cancel();
+    trim_.cancel();
+    while (!sessions_.empty()) {
+        const auto session = sessions_.begin()->second;
+        session->Close();
+    }
+}
+
+HttpServer::HttpServer(Limits limits) : impl_(std::make_unique<Impl>(limits)) {}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::Route(const std::string& method, const std::string& path, Lane lane, Handler handler) {
+    impl_->routes_[{method, path}] = Impl::RouteEntry{lane, std::move(handler)};
+}
+
+void HttpServer::SetErrorHandler(ErrorHandler handler) { impl_->errorHandler_ = std::move(handler); }
+
+const HttpServer::Limits& HttpServer::GetLimits() const { return impl_->limits_; }
+
+int HttpServer::Bind(int port) {
+    try {
+        const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port));
+        impl_->acceptor_.open(endpoint.protocol());
+        impl_->acceptor_.set_option(tcp::acceptor::reuse_address(true));
+        impl_->acceptor_.bind(endpoint);
+        impl_->acceptor_.listen(asio::socket_base::max_listen_connections);
+        return impl_->acceptor_.local_endpoint().port();
+    } catch (const boost::system::system_error& error) {
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + error.code().message());
+    }
+}
+
+void HttpServer::Run() {
+    Impl& impl = *impl_;
+    impl.light_ = std::make_unique<Workers>(impl.limits_.lightWorkers, 0);
+    // Quick requests and the connections are answered at once while heavy work queues.
+    impl.heavy_ = std::make_unique<Workers>(impl.limits_.heavyWorkers, 5);
+    impl.Accept();
+    impl.io_.run();
+    // Work under way finishes; its answers are dropped with the connections.
+    impl.light_.reset();
+    impl.heavy_.reset();
+    impl.io_.restart();
+    impl.Stop();
+    impl.io_.run();
+}
+
+void HttpServer::Stop() {
+    impl_->stopping_ = true;
+    asio::post(impl_->io_, [impl = impl_.get()] { impl->Stop(); });
 }
 
 }  // namespace recognition_service

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace recognition_service {
@@ -60,6 +61,33 @@ std::vector<float> DecodeUpload(const std::string& bytes, double maxSeconds) {
         throw RequestError(RequestError::kUnprocessable, std::string("the audio cannot be decoded: ") + error.what());
     }
 }
+
+// Reads a body that should be one JSON string, and stops at the first thing
+// that is not: no value is built, however deep an array or object would go.
+struct OneString : nlohmann::json_sax<nlohmann::json> {
+    std::optional<std::string> text;
+    bool malformed = false;
+
+    bool string(string_t& value) override {
+        text = std::move(value);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        malformed = true;
+        return false;
+    }
+    bool null() override { return false; }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return false; }
+    bool key(string_t&) override { return false; }
+    bool end_object() override { return false; }
+    bool start_array(std::size_t) override { return false; }
+    bool end_array() override { return false; }
+};
 
 HttpServer::Limits Bounded(HttpServer::Limits limits) {
     limits.maxBodyBytes = RecognitionServer::kMaxBodyBytes;
@@ -119,6 +147,7 @@ RecognitionServer::RecognitionServer(const ReferenceLibrary& library, ServiceSto
             case 415: reason = "compressed request bodies are not accepted"; break;
             case 431: reason = "the request head is too large"; break;
             case 501: reason = "only chunked transfer coding is understood"; break;
+            case 503: reason = "the service holds as many request bodies as it can; try again shortly"; break;
             default: break;
             }
             response.set_content(reason + "\n", kText);
@@ -143,14 +172,11 @@ void RecognitionServer::CheckSignature(const std::string& signedText, const std:
 }
 
 std::string RecognitionServer::BodyBytes(const httplib::Request& request) {
-    nlohmann::json body;
-    try {
-        body = nlohmann::json::parse(request.body);
-    } catch (const nlohmann::json::exception&) {
-        throw RequestError(RequestError::kBadRequest, "the body is not JSON");
-    }
-    if (!body.is_string()) throw RequestError(RequestError::kBadRequest, "the body is not one JSON string");
-    auto bytes = Base64Decoder::Decode(body.get_ref<const std::string&>());
+    OneString body;
+    nlohmann::json::sax_parse(request.body, &body);
+    if (body.malformed) throw RequestError(RequestError::kBadRequest, "the body is not JSON");
+    if (!body.text) throw RequestError(RequestError::kBadRequest, "the body is not one JSON string");
+    auto bytes = Base64Decoder::Decode(*body.text);
     if (!bytes) throw RequestError(RequestError::kBadRequest, "the body is not Base64 text");
     if (bytes->empty()) throw RequestError(RequestError::kBadRequest, "the body holds no sound");
     return std::move(*bytes);
@@ -293,7 +319,12 @@ void RecognitionServer::SaveSpotting(const httplib::Request& request, httplib::R
     const std::string serverId = f.Text(request, kVServerId);
     CheckSignature(spotting.userKey + spotting.installation + spotting.result + spotting.time,
                    f.Text(request, kVSignature));
-    const std::string id = store_.SaveSpotting(serverId, spotting);
+    std::string id;
+    try {
+        id = store_.SaveSpotting(serverId, spotting);
+    } catch (const ServiceStore::NotOwner& error) {
+        throw RequestError(RequestError::kForbidden, std::string(error.what()) + ": only that installation may change it");
+    }
     response.set_content(
         nlohmann::json{{SpottingManager::kAnswerIdKey, id}, {SpottingManager::kAnswerStatusKey, kSavedStatus}}.dump(),
         kJson);
@@ -308,7 +339,12 @@ void RecognitionServer::DeleteSpotting(const httplib::Request& request, httplib:
     const std::string serverId = f.Text(request, kDServerId);
     const std::string time = f.Text(request, kDTime);
     CheckSignature(user + installation + time, f.Text(request, kDSignature));
-    const bool deleted = store_.DeleteSpotting(serverId);
+    bool deleted = false;
+    try {
+        deleted = store_.DeleteSpotting(serverId, installation);
+    } catch (const ServiceStore::NotOwner& error) {
+        throw RequestError(RequestError::kForbidden, std::string(error.what()) + ": only that installation may delete it");
+    }
     response.set_content(
         nlohmann::json{{SpottingManager::kAnswerStatusKey, deleted ? kDeletedStatus : kNotFoundStatus}}.dump(), kJson);
     if (logging_) Log("spotting " + (serverId.empty() ? "(never saved)" : serverId) + (deleted ? " deleted" : " not found"));

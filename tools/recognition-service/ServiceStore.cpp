@@ -97,9 +97,17 @@ std::optional<int64_t> ServiceStore::ParseId(const std::string& serverId) {
     return id;
 }
 
+void ServiceStore::CheckOwner(int64_t id, const std::string& installation) {
+    auto statement = db_.Prepare("SELECT Installation FROM Spottings WHERE ServerId = ? AND Deleted IS NULL");
+    statement.Bind(1, id);
+    if (statement.Step() && Text(statement.Column(0)) != installation)
+        throw NotOwner("spotting " + std::to_string(id) + " was saved by another installation");
+}
+
 std::string ServiceStore::SaveSpotting(const std::string& serverId, const Spotting& s) {
     std::lock_guard lock(mutex_);
     if (const auto id = ParseId(serverId)) {
+        CheckOwner(*id, s.installation);
         const int changed = db_.Execute(
             "UPDATE Spottings SET Saved = ?, UserKey = ?, Email = ?, Installation = ?, Result = ?, Description = ?, "
             "BirdKey = ?, Time = ? WHERE ServerId = ? AND Deleted IS NULL",
@@ -113,10 +121,11 @@ std::string ServiceStore::SaveSpotting(const std::string& serverId, const Spotti
     return std::to_string(db_.LastInsertRowId());
 }
 
-bool ServiceStore::DeleteSpotting(const std::string& serverId) {
+bool ServiceStore::DeleteSpotting(const std::string& serverId, const std::string& installation) {
     const auto id = ParseId(serverId);
     if (!id) return false;
     std::lock_guard lock(mutex_);
+    CheckOwner(*id, installation);
     return db_.Execute("UPDATE Spottings SET Deleted = ? WHERE ServerId = ? AND Deleted IS NULL", {Now(), *id}) == 1;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace recognition_service {
@@ -38,6 +39,12 @@ public:
         int64_t recognitions = 0, samplesRequests = 0, reports = 0, spottings = 0;
     };
 
+    // A live spotting is changed or deleted only by the installation that saved it.
+    class NotOwner : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     explicit ServiceStore(const std::filesystem::path& file);  // creates file and tables when missing
 
     // Gives the stored request's id; the answer is added once it is known.
@@ -50,15 +57,19 @@ public:
     // Updates the spotting with serverId when it is stored and not deleted;
     // otherwise (empty, unknown or deleted id) stores a new one. Gives the
     // spotting's server id, which never changes and is never handed out again.
+    // Throws NotOwner when the live spotting was saved by another installation.
     std::string SaveSpotting(const std::string& serverId, const Spotting& spotting);
     // Marks the spotting deleted; false when no live spotting has that id.
-    bool DeleteSpotting(const std::string& serverId);
+    // Throws NotOwner when it was saved by another installation.
+    bool DeleteSpotting(const std::string& serverId, const std::string& installation);
     std::optional<Spotting> FindSpotting(const std::string& serverId);
 
     Counts Count();
 
 private:
     static std::optional<int64_t> ParseId(const std::string& serverId);
+    // Under the lock.
+    void CheckOwner(int64_t id, const std::string& installation);
 
     std::mutex mutex_;
     core::SQLiteConnection db_;
