@@ -129,7 +129,7 @@ public:
     }
 
 private:
-    static int Install(sqlite3* db, const char**, const void*) {
+    static int Install(sqlite3* db, char**, const sqlite3_api_routines*) {
         sqlite3_update_hook(db, &Changed, current_);
         return SQLITE_OK;
     }
