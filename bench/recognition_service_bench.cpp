@@ -4,8 +4,9 @@
 // 8, 32 and 128 clients at once, each on its kept-alive connection (items per
 // second: the requests per second it sustains). The status address over one
 // kept-alive connection, alone and while recognitions queue (median and 99th
-// percentile in ms), and the program's resident memory at idle, after load and
-// around bursts of 1 to 128 clients.
+// percentile in ms), with a store as a long-running service holds it (50,000
+// recognitions, 5,000 spottings); and the program's resident memory at idle,
+// after load and around bursts of 1 to 128 clients.
 // The requests go to the service program itself, in a child process, as
 // scripts/run starts it.
 //
@@ -16,9 +17,14 @@
 // recorder slot encodes it and recognised as an upload is; once for the
 // table's clips and once for a second set made the same way from other offsets.
 #include "AudioDecoder.h"
+#include "RecognitionServer.h"
 #include "ReferenceLibrary.h"
+#include "ServiceStore.h"
 
 #include "core/catalogue/BirdDatabase.h"
+#include "core/results/RecognitionMatch.h"
+#include "core/results/RecognitionResult.h"
+#include "core/storage/SQLiteConnection.h"
 #include "core/support/Base64.h"
 #include "core/support/CompositeFormat.h"
 #include "core/support/HashHelper.h"
@@ -30,6 +36,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -39,6 +46,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <poll.h>
 #include <spawn.h>
@@ -81,14 +89,55 @@ const ReferenceLibrary& Library() {
     return library;
 }
 
+constexpr int kStoredRecognitions = 50000;
+constexpr int kStoredSpottings = 5000;
+
+// A data file as a service that has run for long leaves it: kStoredRecognitions
+// answered recognitions (each answer as the service writes it) and
+// kStoredSpottings spottings.
+void FillStore(const fs::path& file) {
+    recognition_service::ServiceStore{file};
+    core::RecognitionResult result;
+    result.SetSuccess(true);
+    result.SetAnswerText("%d");
+    core::RecognitionResult::MatchList matches;
+    for (std::size_t i = 0; i < recognition_service::RecognitionServer::kMaxCandidates; ++i)
+        matches.push_back(std::make_shared<core::RecognitionMatch>(i == 0 ? kBird : kBirdBehind, 90.0F - 9.0F * float(i)));
+    result.SetMatches(std::move(matches));
+    core::SQLiteConnection db(file);
+    db.Execute("BEGIN");
+    db.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO Recognitions (Received, Latitude, Longitude, Client, Session, Upload, Mode, Installation, "
+        "Version, Channel, AudioBytes, Success, BestKey, BestMatch, Answer) "
+        "SELECT '2026-05-01T10:00:00Z', 48.2 + i * 1e-5, 11.6, ?, ?, i % 50, 0, ?, '1.0.0', ?, 40000, 1, ?, 90.0, "
+        "printf(?, i) FROM n",
+        {int64_t{kStoredRecognitions}, std::string(RecognitionState::kClientText), std::string(kSession),
+         std::string(kInstallation), std::string(RecognitionState::kChannelText), std::string(kBird),
+         nlohmann::json(result).dump()});
+    db.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO Spottings (Saved, UserKey, Email, Installation, Result, Description, BirdKey, Time) "
+        "SELECT '2026-05-01T10:01:00Z', 'user key', 'someone@example.org', ?, i * 10, 'by the pond, the ' || i || "
+        "'th', ?, '2026-05-01 10:01:00' FROM n",
+        {int64_t{kStoredSpottings}, std::string(kInstallation), std::string(kBird)});
+    db.Execute("COMMIT");
+}
+
 // The service program on a free port, until the benchmarks end.
 class ServiceProgram {
 public:
     static ServiceProgram& Instance() {
-        static ServiceProgram program;
+        static ServiceProgram program(false);
+        return program;
+    }
+    // Another, started with a filled store.
+    static ServiceProgram& LongRunning() {
+        static ServiceProgram program(true);
         return program;
     }
     static int Port() { return Instance().port_; }
+    int port() const { return port_; }
     // VmRSS or VmHWM of the program, in MiB.
     double Memory(const std::string& field) const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -101,12 +150,16 @@ public:
     ~ServiceProgram() {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);
+        std::error_code ignored;
+        for (const char* end : {"", "-wal", "-shm"}) fs::remove(data_.string() + end, ignored);
     }
 
 private:
-    ServiceProgram() {
+    explicit ServiceProgram(bool filled) {
         const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-        data_ = fs::temp_directory_path() / ("recognition-service-bench-" + std::to_string(::getpid()) + ".sqlite");
+        data_ = fs::temp_directory_path() / ("recognition-service-bench-" + std::to_string(::getpid()) +
+                                             (filled ? "-filled" : "") + ".sqlite");
+        if (filled) FillStore(data_);
         int out[2];
         if (pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
@@ -183,8 +236,8 @@ void BM_MatchUploadWithCatalogue(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchUploadWithCatalogue)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
-httplib::Client KeptAliveClient() {
-    httplib::Client client("127.0.0.1", ServiceProgram::Port());
+httplib::Client KeptAliveClient(int port = ServiceProgram::Port()) {
+    httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);  // the app's client sends each request in one go too
     client.set_read_timeout(60, 0);
@@ -254,16 +307,25 @@ void BM_MemoryOfABurst(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryOfABurst)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One kept-alive connection, one request after the other, as the app's client sends them.
+// The counts a status answer gives, or none when it is not one.
+std::optional<std::pair<int64_t, int64_t>> StoredCounts(const httplib::Result& answer) {
+    if (!answer || answer->status != 200) return std::nullopt;
+    const auto json = nlohmann::json::parse(answer->body, nullptr, false);
+    if (!json.is_object() || !json.contains("Recognitions") || !json.contains("Spottings")) return std::nullopt;
+    return std::pair{json["Recognitions"].get<int64_t>(), json["Spottings"].get<int64_t>()};
+}
+
+// One kept-alive connection, one request after the other, as the app's client
+// sends them, to the service with the filled store.
 void BM_StatusOneConnection(benchmark::State& state) {
-    auto client = KeptAliveClient();
+    auto client = KeptAliveClient(ServiceProgram::LongRunning().port());
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const auto answer = client.Get("/status");
         ms.push_back(Since(start));
-        if (!answer || answer->status != 200) {
-            state.SkipWithError("the status request failed");
+        if (StoredCounts(answer) != std::pair<int64_t, int64_t>{kStoredRecognitions, kStoredSpottings}) {
+            state.SkipWithError("the status request failed or miscounted");
             break;
         }
     }
@@ -288,27 +350,30 @@ BENCHMARK(BM_RecognitionRequest)->Threads(8)->MinTime(10)->Unit(benchmark::kMill
 BENCHMARK(BM_RecognitionRequest)->Threads(32)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecognitionRequest)->Threads(128)->MinTime(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The status address over one connection while 32 other clients keep recognitions queued.
+// The status address over one connection while 32 other clients keep
+// recognitions queued, each stored as it is answered, into the filled store.
 void BM_StatusWhileRecognitionsQueue(benchmark::State& state) {
+    const int port = ServiceProgram::LongRunning().port();
     std::atomic<bool> done{false};
     std::atomic<int> recognitions{0};
     std::vector<std::jthread> clients;
     for (int i = 0; i < 32; ++i)
         clients.emplace_back([&] {
-            auto client = KeptAliveClient();
+            auto client = KeptAliveClient(port);
             while (!done)
                 if (Recognised(client.Post(Target().c_str(), UploadBody(), "application/json"))) ++recognitions;
         });
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    auto client = KeptAliveClient();
+    auto client = KeptAliveClient(port);
     std::vector<double> ms;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         const auto begin = std::chrono::steady_clock::now();
         const auto answer = client.Get("/status");
         ms.push_back(Since(begin));
-        if (!answer || answer->status != 200) {
-            state.SkipWithError("the status request failed");
+        const auto counts = StoredCounts(answer);
+        if (!counts || counts->first < kStoredRecognitions || counts->second != kStoredSpottings) {
+            state.SkipWithError("the status request failed or miscounted");
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

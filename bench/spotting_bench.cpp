@@ -1,7 +1,8 @@
 // The spotting store at a size a keen user reaches: loading 10,000 spottings
 // with three matches each, side by side with reading the same rows with bare
-// sqlite3_step (the ratio is the store's overhead over SQLite's own speed), and
-// saving one new spotting into that database.
+// sqlite3_step (the ratio is the store's overhead over SQLite's own speed),
+// once into memory the heap has used before and once into fresh memory as at
+// launch; and saving one new spotting into that database.
 #include "core/results/RecognitionMatch.h"
 #include "core/results/RecognitionResult.h"
 #include "core/spottings/SpottingDatabase.h"
@@ -16,9 +17,12 @@
 #include <ctime>
 #include <cstdint>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <vector>
 #include <unistd.h>
 
@@ -219,6 +223,76 @@ BENCHMARK(BM_LoadAllAgainstBareStep)->UseManualTime()->Unit(benchmark::kMillisec
 // store's own code adds to SQLite's reading.
 void BM_LoadAllAgainstValueRead(benchmark::State& state) { LoadAllAgainst<Values::ByValue>(state); }
 BENCHMARK(BM_LoadAllAgainstValueRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+// Pages this thread has had to be given since it started.
+long FreshPages() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The app's own case: the first load after launch goes into memory the
+// process has never used, and the list is freed in the end. Each load is
+// timed with its freeing ("free_ms" of it), the heap handed back to the system
+// before it, so that no load reuses the pages of the one before; the bare read
+// as above.
+template <Values how>
+void FreshLoadAgainst(benchmark::State& state) {
+    platform::Files::OverrideDocumentsFolder(FilledDocuments());
+    QuietConsole quiet;
+    SpottingDatabase::ResetForTest();
+    auto& database = SpottingDatabase::Instance();
+    sqlite3* db = OpenFilledReadOnly();
+    std::vector<double> loads, frees, bares, pages;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long fresh = FreshPages();
+        const double start = ThreadSeconds();
+        auto list = database.LoadAll();
+        const double loaded = ThreadSeconds();
+        list.reset();
+        const double freed = ThreadSeconds();
+        pages.push_back(double(FreshPages() - fresh));
+        malloc_trim(0);
+        const double before = ThreadSeconds();
+        benchmark::DoNotOptimize(BareStep<how>(db));
+        const double read = ThreadSeconds();
+        loads.push_back(freed - start);
+        frees.push_back(freed - loaded);
+        bares.push_back(read - before);
+        state.SetIterationTime(loads.back());
+    }
+    sqlite3_close(db);
+    state.counters["bare_ms"] = Median(bares) * 1e3;
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["free_ms"] = Median(frees) * 1e3;
+    state.counters["fresh_pages"] = Median(pages);
+    state.counters["ratio"] = Median(loads) / Median(bares);
+    SpottingDatabase::ResetForTest();
+}
+
+void BM_FreshLoadAgainstBareStep(benchmark::State& state) { FreshLoadAgainst<Values::ByColumnCalls>(state); }
+BENCHMARK(BM_FreshLoadAgainstBareStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+void BM_FreshLoadAgainstValueRead(benchmark::State& state) { FreshLoadAgainst<Values::ByValue>(state); }
+BENCHMARK(BM_FreshLoadAgainstValueRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
+// The yardstick of the fresh load: what it costs this thread to be given as
+// many fresh pages (4 KiB each, written once) with nothing else done.
+void BM_FreshPages(benchmark::State& state) {
+    const std::size_t size = std::size_t(state.range(0)) * 4096;
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto* pages = static_cast<char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        const double start = ThreadSeconds();
+        for (std::size_t at = 0; at < size; at += 4096) pages[at] = 1;
+        times.push_back(ThreadSeconds() - start);
+        benchmark::DoNotOptimize(pages[size / 2]);
+        munmap(pages, size);
+        state.SetIterationTime(times.back());
+    }
+    state.counters["us_per_page"] = Median(times) * 1e6 / double(state.range(0));
+}
+BENCHMARK(BM_FreshPages)->Arg(2048)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // Each iteration saves one new spotting (row, result and three matches in one
 // transaction) into the 10,000-spotting database.

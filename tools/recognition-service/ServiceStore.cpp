@@ -52,6 +52,10 @@ ServiceStore::ServiceStore(const std::filesystem::path& file) : db_(file) {
         "CREATE TABLE IF NOT EXISTS Spottings (ServerId INTEGER PRIMARY KEY AUTOINCREMENT, Saved TEXT, "
         "UserKey TEXT, Email TEXT, Installation TEXT, Result TEXT, Description TEXT, BirdKey TEXT, Time TEXT, "
         "Deleted TEXT)");
+    recognitions_ = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Recognitions"));
+    samplesRequests_ = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM SamplesRequests"));
+    reports_ = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Reports"));
+    spottings_ = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Spottings WHERE Deleted IS NULL"));
 }
 
 int64_t ServiceStore::AddRecognition(const Recognition& r) {
@@ -61,6 +65,7 @@ int64_t ServiceStore::AddRecognition(const Recognition& r) {
         "Version, Channel, AudioBytes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {Now(), r.latitude, r.longitude, r.client, r.session, r.upload, r.mode, r.installation, r.version, r.channel,
          r.audioBytes});
+    ++recognitions_;
     return db_.LastInsertRowId();
 }
 
@@ -78,6 +83,7 @@ int64_t ServiceStore::AddSamplesRequest(const SamplesRequest& r, const std::stri
         "Channel, Samples, Answer) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {Now(), r.latitude, r.longitude, r.client, r.upload, r.mode, r.installation, r.version, r.channel, r.samples,
          answer});
+    ++samplesRequests_;
     return db_.LastInsertRowId();
 }
 
@@ -87,6 +93,7 @@ int64_t ServiceStore::AddReport(const Report& r) {
         "INSERT INTO Reports (Received, Installation, Email, Context, Upload, Names, Plays, Chosen) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {Now(), r.installation, r.email, r.context, r.upload, r.names, r.plays, int64_t{r.chosen}});
+    ++reports_;
     return db_.LastInsertRowId();
 }
 
@@ -118,6 +125,7 @@ std::string ServiceStore::SaveSpotting(const std::string& serverId, const Spotti
         "INSERT INTO Spottings (Saved, UserKey, Email, Installation, Result, Description, BirdKey, Time) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
         {Now(), s.userKey, s.email, s.installation, s.result, s.description, s.birdKey, s.time});
+    ++spottings_;
     return std::to_string(db_.LastInsertRowId());
 }
 
@@ -126,7 +134,10 @@ bool ServiceStore::DeleteSpotting(const std::string& serverId, const std::string
     if (!id) return false;
     std::lock_guard lock(mutex_);
     CheckOwner(*id, installation);
-    return db_.Execute("UPDATE Spottings SET Deleted = ? WHERE ServerId = ? AND Deleted IS NULL", {Now(), *id}) == 1;
+    const bool deleted =
+        db_.Execute("UPDATE Spottings SET Deleted = ? WHERE ServerId = ? AND Deleted IS NULL", {Now(), *id}) == 1;
+    if (deleted) --spottings_;
+    return deleted;
 }
 
 std::optional<ServiceStore::Spotting> ServiceStore::FindSpotting(const std::string& serverId) {
@@ -150,14 +161,8 @@ std::optional<ServiceStore::Spotting> ServiceStore::FindSpotting(const std::stri
     return s;
 }
 
-ServiceStore::Counts ServiceStore::Count() {
-    std::lock_guard lock(mutex_);
-    Counts counts;
-    counts.recognitions = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Recognitions"));
-    counts.samplesRequests = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM SamplesRequests"));
-    counts.reports = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Reports"));
-    counts.spottings = Integer(db_.ExecuteScalar("SELECT COUNT(*) FROM Spottings WHERE Deleted IS NULL"));
-    return counts;
+ServiceStore::Counts ServiceStore::Count() const {
+    return {recognitions_.load(), samplesRequests_.load(), reports_.load(), spottings_.load()};
 }
 
 }  // namespace recognition_service

@@ -2,6 +2,7 @@
 
 #include "core/storage/SQLiteConnection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -64,7 +65,8 @@ public:
     bool DeleteSpotting(const std::string& serverId, const std::string& installation);
     std::optional<Spotting> FindSpotting(const std::string& serverId);
 
-    Counts Count();
+    // Never waits for a write under way, nor scans a table.
+    Counts Count() const;
 
 private:
     static std::optional<int64_t> ParseId(const std::string& serverId);
@@ -73,6 +75,8 @@ private:
 
     std::mutex mutex_;
     core::SQLiteConnection db_;
+    // Counted once when the file is opened, then kept with every write.
+    std::atomic<int64_t> recognitions_{0}, samplesRequests_{0}, reports_{0}, spottings_{0};
 };
 
 }  // namespace recognition_service
