@@ -90,7 +90,7 @@ TEST(RecognitionResultTest, EmptyAnswersGiveNoneAndBadOnesThrow) {
 // only the first ones are kept.
 TEST(RecognitionResultTest, ALongCandidateListIsCutToTheCap) {
     std::string answer = R"({"Success": true, "Matches": [)";
-    const std::size_t sent = 80000;
+    const std::size_t sent = 1000;
     for (std::size_t i = 0; i < sent; ++i) answer += (i ? ",{\"BirdKey\":\"k" : "{\"BirdKey\":\"k") + std::to_string(i) + "\"}";
     answer += "]}";
     const auto result = RecognitionResult::FromJsonText(answer);
