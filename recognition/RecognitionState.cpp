@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -72,6 +73,14 @@ int32_t SampleInt(const nlohmann::json& item, const char* name) {
     return static_cast<int32_t>(rounded);
 }
 
+// At least one candidate names a bird: it has a key, and not the background's.
+bool NamesABird(const RecognitionResult& result) {
+    if (!result.Matches()) return false;
+    return std::any_of(result.Matches()->begin(), result.Matches()->end(), [](const auto& match) {
+        return match && !match->BirdKey().empty() && match->BirdKey() != RecognitionState::kNoBirdKey;
+    });
+}
+
 }  // namespace
 
 RecognitionState::RecognitionState() { ResetLocked(); }
@@ -128,7 +137,14 @@ platform::dispatch::Task<bool> RecognitionState::RequestRecognition(std::string 
     core::Logger::Log(core::WebRequestHelper::LoggableAnswer(answer));
     SetLastResponse(answer);
     auto result = RecognitionResult::FromJsonText(answer);
-    if (result && result->Success()) {
+    // An empty body (a 204, say) is no answer to read, not a "no".
+    if (!result) throw std::runtime_error(kEmptyAnswerError);
+    if (result->Success() && !NamesABird(*result)) {
+        // The result screen would have nothing to show but its title.
+        core::Logger::Log(kNoBirdNamedLog);
+        co_return false;
+    }
+    if (result->Success()) {
         const size_t count = result->Matches() ? result->Matches()->size() : 0;
         core::Logger::Log(kRecognisedLog + std::to_string(count));
         SetResult(std::move(result));

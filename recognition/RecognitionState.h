@@ -60,12 +60,17 @@ public:
     // from the recorder slots' folder, whose clean-ups never reach it.
     static constexpr const char* kKeptRecordingsFolder = "KeptRecordings";
     static constexpr int32_t kDefaultTipLimit = 3;
+    // A candidate under this key is background sound, no bird.
+    static constexpr const char* kNoBirdKey = "background_noise";
 
     static constexpr const char* kAnswerLogStart = "Recognition answer for latitude ";
     static constexpr const char* kAnswerLogMiddle = ", longitude ";
     static constexpr const char* kAnswerLogEnd = ":";
     static constexpr const char* kRecognisedLog = "Recognised, candidates: ";
     static constexpr const char* kNotRecognisedLog = "Not recognised";
+    static constexpr const char* kNoBirdNamedLog = "Not recognised: the answer names no bird";
+    // The message of the error an answer without content raises.
+    static constexpr const char* kEmptyAnswerError = "the answer is empty";
     static constexpr const char* kReportUrlLog = "Report sent: ";
     static constexpr const char* kReportAnswerLog = "Report answer: ";
     static constexpr const char* kReportFailedLog = "Report not accepted";

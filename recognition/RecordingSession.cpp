@@ -582,7 +582,11 @@ std::string RecordingSession::DescribeFailure(const std::exception_ptr& failure)
             case HttpError::Kind::TooLarge:
             case HttpError::Kind::Redirect:
                 return kUnreadableAnswerText;
-            default:  // no answer came: no connection, a time-out, a request that could not go out
+            case HttpError::Kind::Interrupted:
+                return kBrokeOffText;
+            case HttpError::Kind::Timeout:
+                return e.Reached() ? kStoppedAnsweringText : kUnreachableText;
+            default:  // no connection, or a request that could not go out
                 return kUnreachableText;
         }
     } catch (...) {

@@ -51,9 +51,11 @@ public:
     // Texts both recording screens show.
     static constexpr const char* kTimeLimitText = "Time is up: no bird recognised";
     static constexpr const char* kOfferAlertTitle = core::AnalyticsTracker::kOfferAlertTitle;
-    // A failed request says whether the service could not be reached or
-    // answered wrongly, on the status line and, with the question, in the offer.
+    // A failed request says whether the service could not be reached, was
+    // reached and then failed to answer whole, or answered wrongly, on the status line and, with the question, in the offer.
     static constexpr const char* kUnreachableText = "The recognition service could not be reached";
+    static constexpr const char* kStoppedAnsweringText = "The recognition service stopped answering";
+    static constexpr const char* kBrokeOffText = "The recognition service broke off its answer";
     static constexpr const char* kErrorAnswerText = "The recognition service answered with an error";  // + " (status N)"
     static constexpr const char* kUnreadableAnswerText = "The recognition service gave an answer that cannot be read";
     static constexpr const char* kKeepQuestion = "Keep the recording as a spotting and name the bird later?";

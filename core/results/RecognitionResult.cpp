@@ -2,9 +2,11 @@
 
 #include "core/support/JsonMembers.h"
 #include "core/support/JsonText.h"
+#include "core/support/Logger.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace core {
@@ -86,13 +88,16 @@ void from_json(const nlohmann::json& json, RecognitionResult& result) {
             if (!it->is_array())
                 throw std::runtime_error(std::string("JSON member 'Matches' is ") + it->type_name() +
                                          ", expected an array");
+            const std::size_t kept = std::min(it->size(), RecognitionResult::kMaxMatches);
             RecognitionResult::MatchList list;
-            list.reserve(it->size());
-            for (const auto& item : *it) {
+            list.reserve(kept);
+            for (std::size_t i = 0; i < kept; ++i) {
                 auto match = std::make_shared<RecognitionMatch>();
-                from_json(item, *match);
+                from_json((*it)[i], *match);
                 list.push_back(std::move(match));
             }
+            if (kept < it->size())
+                Logger::Log(RecognitionResult::kDroppedLog + std::to_string(kept) + " of " + std::to_string(it->size()));
             result.SetMatches(std::move(list));
         }
     }

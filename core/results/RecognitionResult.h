@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ public:
     static constexpr const char* kAnswerText = "AnswerText";
     static constexpr const char* kMatches = "Matches";
     static constexpr const char* kSpottingId = "SpottingId";
+    // The service names five candidates; an answer may hold this many, and
+    // what comes after them is dropped (with a console line) so that no
+    // answer can fill the memory or the screens.
+    static constexpr std::size_t kMaxMatches = 100;
+    static constexpr const char* kDroppedLog = "Recognition answer: candidates kept ";  // + "100 of N"
 
     // An empty, unsaved result with an existing empty candidate list.
     RecognitionResult();
@@ -86,7 +92,8 @@ private:
 };
 
 // JSON mapping: members missing from the object keep their defaults, unknown ones
-// are ignored; a candidates member of null leaves the list absent.
+// are ignored; a candidates member of null leaves the list absent; candidates
+// past kMaxMatches are dropped. A flag must be a JSON boolean.
 void to_json(nlohmann::json& json, const RecognitionResult& result);
 void from_json(const nlohmann::json& json, RecognitionResult& result);
 

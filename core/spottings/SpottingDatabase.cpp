@@ -257,7 +257,7 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
         return list;
     } catch (const std::exception& e) {
         platform::LogLine(kLoadFailedText + std::string(e.what()));
-        platform::UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage + std::string(e.what())});
+        platform::UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage});
         return std::make_shared<SpottingList>();
     }
 }

@@ -48,8 +48,9 @@ public:
     static constexpr const char* kKeptAsideMessage =
         "The spottings file is damaged or is not one of this app's. A new one has been started; the old file is "
         "kept as ";
-    // Followed by the reason.
-    static constexpr const char* kLoadFailedMessage = "The stored spottings could not be read: ";
+    // The reason, in the store's own words, goes to the console only.
+    static constexpr const char* kLoadFailedMessage =
+        "The spottings file is damaged, so your spottings cannot be shown. The file is left as it is.";
     // After a number.
     static constexpr const char* kUnreadableSpottingsText = " stored spottings could not be read and are not shown.";
     static constexpr const char* kUnreadablePartsText =

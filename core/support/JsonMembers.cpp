@@ -65,8 +65,8 @@ std::optional<float> JsonMembers::Float(const char* name) const {
 std::optional<bool> JsonMembers::Bool(const char* name) const {
     const auto* value = Find(name);
     if (!value) return std::nullopt;
+    // Only true and false: 1 and "yes" alike are not a flag this reader guesses at.
     if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0.0;
     Mismatch(name, *value, "a boolean");
 }
 

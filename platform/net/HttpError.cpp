@@ -2,8 +2,9 @@
 
 namespace platform::net {
 
-HttpError::HttpError(Kind kind, const std::string& message, long status)
-    : std::runtime_error(std::string(KindName(kind)) + ": " + message), kind_(kind), status_(status) {}
+HttpError::HttpError(Kind kind, const std::string& message, long status, bool reached)
+    : std::runtime_error(std::string(KindName(kind)) + ": " + message), kind_(kind), status_(status),
+      reached_(reached || kind == Kind::Interrupted) {}
 
 std::string_view HttpError::KindName(Kind kind) {
     switch (kind) {
@@ -14,6 +15,7 @@ std::string_view HttpError::KindName(Kind kind) {
         case Kind::Status: return "HTTP error status";
         case Kind::TooLarge: return "answer too large";
         case Kind::Redirect: return "redirect not followed";
+        case Kind::Interrupted: return "answer broken off";
     }
     return "HTTP error";
 }

@@ -5,6 +5,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/Transition.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ShownText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +64,7 @@ void NavigationController::MakeBar(QWidget& root) {
     titleLabel_ = new QLabel(bar_);
     titleLabel_->setObjectName(kTitleLabelName);
     titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setTextFormat(Qt::PlainText);
 }
 
 void NavigationController::LayOut() {
@@ -87,7 +89,7 @@ void NavigationController::LayOut() {
 void NavigationController::UpdateBar() {
     if (!titleLabel_) return;
     ViewController* top = TopViewController();
-    titleLabel_->setText(top ? QString::fromStdString(top->Title()) : QString());
+    titleLabel_->setText(top ? ShownText::Of(top->Title()) : QString());
     back_->setVisible(stack_.size() > 1);
     if (stack_.size() > 1) {
         const std::string previous = stack_[stack_.size() - 2]->Title();

@@ -22,9 +22,7 @@ platform::ui::TableViewCell* ResultTableViewSource::GetCell(platform::ui::TableV
     const auto bird = core::BirdDatabase::FindBird(candidate->BirdKey());
 
     platform::graphics::ImagePtr picture;
-    if (Owner && bird && bird->Images() && !bird->Images()->empty() && bird->Images()->front().FileName &&
-        static_cast<std::size_t>(indexPath.Row) < Owner->CandidatePictures.size())
-        picture = Owner->CandidatePictures[static_cast<std::size_t>(indexPath.Row)];
+    if (Owner && bird) picture = Owner->CandidatePicture(static_cast<std::size_t>(indexPath.Row), bird);
 
     // A key the catalogue does not know shows as its name, without a picture or sound.
     std::string name = candidate->BirdKey();

@@ -63,13 +63,10 @@ void ResultViewController::ViewDidLoad() {
     if (CurrentResult && CurrentResult->Matches()) candidates = *CurrentResult->Matches();
     if (!candidates.empty()) candidates.erase(candidates.begin());
 
-    // Made once here, not per row: a row that scrolls back in reuses its picture.
-    CandidatePictures.clear();
-    for (const auto& candidate : candidates) {
-        const auto bird = core::BirdDatabase::FindBird(candidate->BirdKey());
-        CandidatePictures.push_back(
-            core::ImageTools::ResizeImage(FirstPicture(bird), kCandidatePictureWidth, kCandidatePictureHeight));
-    }
+    // Made when a row first shows (CandidatePicture), not for every candidate
+    // up front: a long list would hold a picture for rows nobody sees.
+    CandidatePictures.assign(candidates.size(), nullptr);
+    picturesMade_.assign(candidates.size(), false);
 
     labelCandidates->SetHidden(candidates.empty());  // no heading over an empty list
     resultTableView->SetSource(std::make_shared<ResultTableViewSource>(std::move(candidates), this));
@@ -78,6 +75,17 @@ void ResultViewController::ViewDidLoad() {
         TipTimer = &MakeTimer(kTipDelay, [this] { OnTipTimer(); });
         TipTimer->Start();
     }
+}
+
+platform::graphics::ImagePtr ResultViewController::CandidatePicture(std::size_t row, const core::BirdPtr& bird) {
+    if (row >= CandidatePictures.size()) return nullptr;
+    // A row that scrolls back in reuses its picture.
+    if (!picturesMade_[row]) {
+        picturesMade_[row] = true;
+        CandidatePictures[row] =
+            core::ImageTools::ResizeImage(FirstPicture(bird), kCandidatePictureWidth, kCandidatePictureHeight);
+    }
+    return CandidatePictures[row];
 }
 
 void ResultViewController::RemoveExcludedMatches() {

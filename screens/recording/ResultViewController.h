@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/catalogue/BirdCollection.h"
 #include "core/results/RecognitionResult.h"
 #include "platform/audio/AudioPlayer.h"
 #include "platform/graphics/Image.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/views/ProgressView.h"
 #include "platform/ui/views/TableView.h"
 #include "platform/ui/ViewController.h"
+#include "recognition/RecognitionState.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,7 +41,7 @@ class ResultViewController : public platform::ui::ViewController {
 public:
     static constexpr const char* kClassName = "ResultViewController";
     // Candidates under this key are no bird and are never shown.
-    static constexpr const char* kExcludedBirdKey = "background_noise";
+    static constexpr const char* kExcludedBirdKey = recognition::RecognitionState::kNoBirdKey;
     static constexpr const char* kNoMatchText = "No bird found";
     // In the picture frame when the best bird has no picture of its own.
     static constexpr const char* kNoBirdPicture = "SpottingPlaceholder.png";
@@ -94,8 +96,10 @@ public:
     // The result whose candidates the screen shows; fixed when the view loads.
     std::shared_ptr<core::RecognitionResult> CurrentResult;
     // Per candidate, in candidate order: its bird's first picture at the
-    // candidate size, or none.
+    // candidate size once its row has shown, otherwise none.
     std::vector<platform::graphics::ImagePtr> CandidatePictures;
+    // The picture of that candidate row (its bird's), made the first time it is asked for.
+    platform::graphics::ImagePtr CandidatePicture(std::size_t row, const core::BirdPtr& bird);
     // The one sound of the screen and its rows, and the button that started it.
     std::shared_ptr<platform::audio::AudioPlayer> Player;
     std::unique_ptr<platform::ui::Button> PlayingButton;
@@ -126,6 +130,7 @@ public:
     static std::vector<platform::ui::ActionBinding> ActionTable();
 
 private:
+    std::vector<bool> picturesMade_;
     // The first entry of the current result's matches, or none.
     std::shared_ptr<core::RecognitionMatch> BestMatch() const;
     // The session's own recording is still on disk (the recording test empties its folder).

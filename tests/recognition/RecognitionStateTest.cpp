@@ -117,7 +117,11 @@ TEST_F(RecognitionStateTest, PositiveAnswerBecomesTheResult) {
 }
 
 TEST_F(RecognitionStateTest, NegativeAnswersLeaveTheResult) {
-    for (const char* answer : {R"({"Success": false, "Matches": [{"BirdKey": "robin"}]})", "{}", "", "null"}) {
+    // A "yes" that names no bird is a "no": there is nothing to show.
+    for (const char* answer : {R"({"Success": false, "Matches": [{"BirdKey": "robin"}]})", "{}",
+                               R"({"Success": true, "Matches": null})", R"({"Success": true, "Matches": []})",
+                               R"({"Success": true})",
+                               R"({"Success": true, "Matches": [{"BirdKey": ""}, {"BirdKey": "background_noise"}]})"}) {
         service.SetAnswer("POST", kIdentifyPath, {200, answer});
         const auto before = state.Result();
         EXPECT_FALSE(Recognise()) << answer;
@@ -136,6 +140,16 @@ TEST_F(RecognitionStateTest, FailuresReachTheCaller) {
     EXPECT_ANY_THROW(Recognise());
     EXPECT_EQ(state.LastResponse(), "Service busy, try later");  // no answer arrived
     EXPECT_EQ(state.Result(), before);
+}
+
+// An empty body is no answer: it cannot be read, like any other unreadable one.
+TEST_F(RecognitionStateTest, EmptyAnswersAreErrors) {
+    const auto before = state.Result();
+    for (const Answer& answer : {Answer{200, ""}, Answer{204, ""}, Answer{200, " \r\n"}, Answer{200, "null"}}) {
+        service.SetAnswer("POST", kIdentifyPath, answer);
+        EXPECT_THROW(Recognise(), std::runtime_error) << answer.status << " '" << answer.body << "'";
+        EXPECT_EQ(state.Result(), before);
+    }
 }
 
 TEST_F(RecognitionStateTest, HostileAnswersAreErrorsAndLeaveTheResult) {
@@ -170,7 +184,7 @@ TEST_F(RecognitionStateTest, ARedirectToAnotherHostIsAnErrorAndSendsItNothing) {
 
 TEST_F(RecognitionStateTest, TheConsoleShowsOnlyTheStartOfALongAnswer) {
     const std::string text(1 << 20, 'a');
-    service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success":true,"AnswerText":")" + text + "\"}"});
+    service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success":true,"Matches":[{"BirdKey":"robin"}],"AnswerText":")" + text + "\"}"});
     service.SetAnswer("GET", kReportPath, {200, "OK" + text, "text/plain"});
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Recognise());
@@ -178,13 +192,6 @@ TEST_F(RecognitionStateTest, TheConsoleShowsOnlyTheStartOfALongAnswer) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(state.Result()->AnswerText(), text);
     EXPECT_LT(log.size(), 16U * 1024) << log.substr(0, 200);
-}
-
-TEST_F(RecognitionStateTest, PositiveAnswerWithoutCandidateListHasNoMatches) {
-    service.SetAnswer("POST", kIdentifyPath, {200, R"({"Success": true, "Matches": null})"});
-    EXPECT_TRUE(Recognise());
-    EXPECT_FALSE(state.Result()->Matches());
-    EXPECT_FALSE(state.HasMatches());
 }
 
 TEST_F(RecognitionStateTest, UrlCarriesTheArgumentsAndTheSignature) {

@@ -13,6 +13,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/dispatch/VirtualScheduler.h"
+#include "platform/net/HttpError.h"
 #include "recognition/RecognitionState.h"
 #include "support/AnalyticsCapture.h"
 #include "support/AudioFiles.h"
@@ -333,6 +334,28 @@ TEST_F(RecordingSessionTest, AFailedRequestWhileRecordingStopsAndSaysWhatFailedA
         EXPECT_EQ(hooks->CountStarting("offer") + hooks->CountStarting("failure"), 0);
         EXPECT_EQ(hooks->Statuses(), (std::vector<std::string>{"started", "tenth", "stopped"}));
     }
+}
+
+// A service that was reached is never told as one that could not be.
+TEST(RecordingSessionFailureTest, EachFailureIsToldByWhatHappened) {
+    using platform::net::HttpError;
+    const struct {
+        std::exception_ptr failure;
+        std::string told;
+    } cases[] = {
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Transport, "refused")), RecordingSession::kUnreachableText},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Timeout, "no connection")),
+         RecordingSession::kUnreachableText},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Timeout, "stalled", 0, true)),
+         RecordingSession::kStoppedAnsweringText},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Interrupted, "cut")), RecordingSession::kBrokeOffText},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::Status, "busy", 503)),
+         std::string(RecordingSession::kErrorAnswerText) + " (status 503)"},
+        {std::make_exception_ptr(HttpError(HttpError::Kind::TooLarge, "big")), RecordingSession::kUnreadableAnswerText},
+        {std::make_exception_ptr(std::runtime_error(RecognitionState::kEmptyAnswerError)),
+         RecordingSession::kUnreadableAnswerText},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordingSession::DescribeFailure(c.failure), c.told);
 }
 
 TEST_F(RecordingSessionTest, ASecondSessionStartsAfresh) {

@@ -37,6 +37,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -125,13 +126,15 @@ void ShowSpottingList(ScreenHarness& app, bool map) {
 
 // The result screen over a recognised robin with three other candidates and
 // the own recording, its tip shown.
-screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
+screens::ResultViewController* ShowRecognised(ScreenHarness& app, const std::vector<std::string>& keys) {
     auto result = std::make_shared<core::RecognitionResult>();
     result->SetSuccess(true);
     result->SetShowTip(true);
-    for (const auto& [key, percent] : {std::pair{"european_robin", 87.0F}, std::pair{"common_chaffinch", 46.0F},
-                                       std::pair{"eurasian_wren", 31.0F}, std::pair{"dunnock", 18.0F}})
+    float percent = 87.0F;
+    for (const auto& key : keys) {
         result->Matches()->push_back(std::make_shared<core::RecognitionMatch>(key, percent));
+        percent /= 2;
+    }
     auto& state = recognition::RecognitionState::Instance();
     state.SetResult(result);
     const auto recording = app.documents.Path() / "Slot0-Start1_20260517-061502.m4a";
@@ -141,6 +144,21 @@ screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
     auto* screen = app.WaitForTopScreen<screens::ResultViewController>();
     app.Advance(screens::ResultViewController::kTipDelay + std::chrono::milliseconds(100));
     return screen;
+}
+
+screens::ResultViewController* ShowRecognisedRobin(ScreenHarness& app) {
+    return ShowRecognised(app, {"european_robin", "common_chaffinch", "eurasian_wren", "dunnock"});
+}
+
+// The keys of the catalogue's birds, longest name first.
+std::vector<std::string> KeysByNameLength() {
+    auto birds = core::BirdDatabase::Instance().Collection.Birds();
+    std::stable_sort(birds.begin(), birds.end(), [](const auto& a, const auto& b) {
+        return a->Name().value_or("").size() > b->Name().value_or("").size();
+    });
+    std::vector<std::string> keys;
+    for (const auto& bird : birds) keys.push_back(bird->Key().value_or(""));
+    return keys;
 }
 
 
@@ -251,6 +269,12 @@ const std::vector<Shot>& Shots() {
         // The catalogue scene with the colour panel open and two colours selected.
         {"BirdsViewController-filter", [](ScreenHarness& app) { ShowCatalogue(app, true, {4, 6}); }},
         {"ResultViewController", [](ScreenHarness& app) { ShowRecognisedRobin(app); }},
+        // The catalogue's longest name as the best bird, the next longest as candidates.
+        {"ResultViewController-longname",
+         [](ScreenHarness& app) {
+             const auto keys = KeysByNameLength();
+             ShowRecognised(app, {keys.begin(), keys.begin() + 4});
+         }},
         // The same screen without a bird, as the recording test opens it on a fresh launch.
         {"ResultViewController-nobird",
          [](ScreenHarness& app) { app.ShowScene(screens::ResultViewController::kClassName); }},

@@ -167,6 +167,14 @@ void TestRecognitionService::Handle(const httplib::Request& request, httplib::Re
     }
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    if (answer.cutShort) {
+        response.set_content_provider(answer.body.size(), answer.contentType,
+                                      [body = answer.body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) sink.write(body.data(), body.size() / 2);
+                                          return false;  // the connection closes here
+                                      });
+        return;
+    }
     response.set_content(answer.body, answer.contentType);
 }
 

@@ -38,6 +38,8 @@ public:
         std::string contentType = "application/json";
         std::chrono::milliseconds delay{0};  // before answering; cut short when the service stops
         Headers headers;
+        // Announces the whole body, sends its first half and closes the connection.
+        bool cutShort = false;
     };
 
     struct ReceivedRequest {

@@ -358,9 +358,22 @@ void CurlHttpClient::Finish(CURL* easy, CURLcode code) {
                             "more than " +
                                 std::to_string(transfer->passedLimit.value_or(transfer->request.maxResponseBytes)) +
                                 " bytes");
+        // Whether the server was there tells a service that is gone from one
+        // that stopped answering or broke off.
+        curl_off_t connectTime = 0;
+        long headerBytes = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        const bool reached = connectTime > 0;
+        const bool answerBegun = headerBytes > 0 || !transfer->response.body.empty();
+        const std::string within = " within " + std::to_string(transfer->request.timeout.count()) + " ms";
+        if (code == CURLE_OPERATION_TIMEDOUT && reached && answerBegun)
+            throw HttpError(HttpError::Kind::Interrupted, "the answer did not complete" + within);
         if (code == CURLE_OPERATION_TIMEDOUT)
-            throw HttpError(HttpError::Kind::Timeout,
-                            "no complete answer within " + std::to_string(transfer->request.timeout.count()) + " ms");
+            throw HttpError(HttpError::Kind::Timeout, "no complete answer" + within, 0, reached);
+        if (reached && (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR || code == CURLE_GOT_NOTHING ||
+                        code == CURLE_PARTIAL_FILE))
+            throw HttpError(HttpError::Kind::Interrupted, detail);
         if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL)
             throw HttpError(HttpError::Kind::BadUrl, detail);
         throw HttpError(HttpError::Kind::Transport, detail);

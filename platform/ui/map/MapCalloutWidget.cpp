@@ -2,6 +2,7 @@
 
 #include "platform/ui/map/CalloutAccessory.h"
 #include "platform/ui/views/ImageWidget.h"
+#include "platform/ui/views/Label.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -86,13 +87,17 @@ void MapCalloutWidget::Fill(const std::string& title, std::shared_ptr<CalloutAcc
     rightAccessory_ = std::move(right);
     left_ = MakeAccessory(leftAccessory_, kLeftAccessoryName);
     right_ = MakeAccessory(rightAccessory_, kRightAccessoryName);
-    title_ = new QLabel(QString::fromStdString(title), this);
+    title_ = new QLabel(this);
     title_->setObjectName(kTitleName);
     QFont font = title_->font();
     font.setBold(true);
-    font.setPixelSize(15);
+    font.setPixelSize(kTitleFontSize);
     title_->setFont(font);
     title_->setStyleSheet("color: #1b1b1b; background: transparent;");
+    // A long name shrinks, then ends with "…", inside the room the bubble has.
+    Label shownTitle(title_);
+    shownTitle.FitTextWithin(kMinimumTitleFontSize);
+    shownTitle.SetText(title);
     title_->setHidden(title.empty());
     if (detail) {
         detail_ = detail;

@@ -25,6 +25,8 @@ public:
     static constexpr const char* kLeftAccessoryName = "calloutLeftAccessory";
     static constexpr const char* kRightAccessoryName = "calloutRightAccessory";
     static constexpr int kTipHeight = 10;
+    static constexpr int kTitleFontSize = 15;
+    static constexpr int kMinimumTitleFontSize = 11;
 
     // Called with the accessory whose button the user pressed.
     using ControlHandler = std::function<void(const std::shared_ptr<CalloutAccessory>& control)>;

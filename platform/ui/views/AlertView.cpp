@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Guard.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/ui/views/ShownText.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -58,7 +59,9 @@ AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::s
 
     auto addLabel = [&](const std::string& text, bool bold) {
         if (text.empty()) return;
-        auto* label = new QLabel(QString::fromStdString(text), panel);
+        // Messages carry outside text (a file's path, a service's words): plain, never markup.
+        auto* label = new QLabel(ShownText::Of(text), panel);
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(16, 0, 16, 0);
@@ -78,14 +81,14 @@ AlertView* AlertView::Open(QWidget* host, const std::string& title, const std::s
     const QFontMetrics metrics(buttonFont);
     const bool sideBySide =
         buttons.size() == 2 && std::all_of(buttons.begin(), buttons.end(), [&](const std::string& title) {
-            return metrics.horizontalAdvance(QString::fromStdString(title)) + 2 * kButtonPadding <= kPanelWidth / 2;
+            return metrics.horizontalAdvance(ShownText::Of(title)) + 2 * kButtonPadding <= kPanelWidth / 2;
         });
     QBoxLayout* row = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout())
                                  : static_cast<QBoxLayout*>(new QVBoxLayout());
     row->setSpacing(0);
     panelLayout->addLayout(row);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        auto* button = new QPushButton(QString::fromStdString(buttons[i]), panel);
+        auto* button = new QPushButton(ShownText::Of(buttons[i]), panel);
         button->setObjectName(kButtonName);
         button->setProperty("leading", sideBySide && i == 0);
         QObject::connect(button, &QPushButton::clicked, alert, [alert, i] {

@@ -3,6 +3,7 @@
 #include "platform/ui/views/ButtonStateStore.h"
 #include "platform/ui/views/PictureIconEngine.h"
 #include "platform/ui/views/ResourcePicture.h"
+#include "platform/ui/views/ShownText.h"
 
 #include <QAbstractButton>
 
@@ -19,7 +20,7 @@ std::string Button::Title(ControlState state) const {
 }
 
 void Button::SetTitle(const std::string& title, ControlState state) {
-    if (auto* b = button()) ButtonStateStore::Of(b)->SetTitle(state, QString::fromStdString(title));
+    if (auto* b = button()) ButtonStateStore::Of(b)->SetTitle(state, ShownText::Of(title));
 }
 
 std::string Button::CurrentTitle() const { return button() ? button()->text().toStdString() : std::string(); }

@@ -14,6 +14,8 @@ class Label : public View {
 public:
     static constexpr const char* kKind = "label";
     static constexpr const char* kTextColorProperty = "textColor";
+    // A layout property: the label keeps its whole text in its frame (see FitTextWithin).
+    static constexpr const char* kMinimumFontSizeProperty = "minimumFontSize";
 
     explicit Label(QWidget* widget) : View(widget) {}
     static bool Accepts(const QMetaObject& meta);
@@ -22,6 +24,7 @@ public:
     static std::unique_ptr<QWidget> Create(const Rect& frame);
 
     std::string Text() const;
+    // Shown as plain text, with the controls that reorder text taken out (ShownText).
     void SetText(const std::string& text);
     graphics::Color TextColor() const;
     void SetTextColor(const graphics::Color& color);
@@ -36,6 +39,11 @@ public:
     void SetFont(const std::string& name, double size);
     // Makes the font smaller, down to `minimumSize`, until the text fits the label's width.
     void ShrinkFontToFit(double minimumSize);
+    // From now on, and whenever its frame changes, the label shows its whole
+    // text inside its frame: the type shrinks down to `minimumSize`, then the
+    // text wraps when the label wraps and has the lines for it, and otherwise
+    // ends with "…". Text() stays the whole text.
+    void FitTextWithin(double minimumSize);
 
     // Applies the label properties that a layout set on `widget`.
     static void ApplyLayoutProperties(QWidget* widget);

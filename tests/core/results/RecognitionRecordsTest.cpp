@@ -81,9 +81,23 @@ TEST(RecognitionResultTest, CandidateListShapes) {
 TEST(RecognitionResultTest, EmptyAnswersGiveNoneAndBadOnesThrow) {
     for (const char* none : {"", "  \r\n", "null"}) EXPECT_EQ(RecognitionResult::FromJsonText(none), nullptr) << none;
     for (const char* bad : {"Service unavailable", "{\"Success\": tru", "[1, 2]", "42",
-                            R"({"Success": "yes"})", R"({"Id": "four"})", R"({"Matches": {}})",
+                            R"({"Success": "yes"})", R"({"Success": 1})", R"({"ShowTip": 0})", R"({"Id": "four"})", R"({"Matches": {}})",
                             R"({"Matches": [null]})", R"({"Id": 1e12})"})
         EXPECT_ANY_THROW(RecognitionResult::FromJsonText(bad)) << bad;
+}
+
+// An answer under the size cap can still name tens of thousands of candidates;
+// only the first ones are kept.
+TEST(RecognitionResultTest, ALongCandidateListIsCutToTheCap) {
+    std::string answer = R"({"Success": true, "Matches": [)";
+    const std::size_t sent = 1000;
+    for (std::size_t i = 0; i < sent; ++i) answer += (i ? ",{\"BirdKey\":\"k" : "{\"BirdKey\":\"k") + std::to_string(i) + "\"}";
+    answer += "]}";
+    const auto result = RecognitionResult::FromJsonText(answer);
+    ASSERT_TRUE(result && result->Matches());
+    ASSERT_EQ(result->Matches()->size(), RecognitionResult::kMaxMatches);
+    EXPECT_EQ(result->Matches()->front()->BirdKey(), "k0");
+    EXPECT_EQ(result->Matches()->back()->BirdKey(), "k" + std::to_string(RecognitionResult::kMaxMatches - 1));
 }
 
 TEST(RecognitionResultTest, AnswerNestedTooDeepIsMalformed) {

@@ -401,6 +401,42 @@ TEST_F(SpottingDatabaseTest, AFileThatIsNoDatabaseIsKeptAsideAndAFreshOneUsed) {
     EXPECT_EQ(database.LoadAll()->Items().size(), 1u);
 }
 
+// The store's own words ("database disk image is malformed") mean nothing to the user.
+TEST_F(SpottingDatabaseTest, ADamagedTableIsToldInPlainWords) {
+    {
+        auto& database = SpottingDatabase::Instance();
+        for (int i = 0; i < 32; ++i) {
+            auto spotting = SpottingOf("kept " + std::to_string(i), ResultOf({"robin", "wren"}));
+            database.Save(*spotting);
+        }
+    }
+    int64_t page = 0;
+    int64_t pageSize = 0;
+    {
+        SQLiteConnection reader(File());
+        page = std::get<int64_t>(*reader.ExecuteScalar(
+            "SELECT rootpage FROM sqlite_master WHERE name = 'RecognitionMatch'"));
+        pageSize = std::get<int64_t>(*reader.ExecuteScalar("PRAGMA page_size"));
+    }
+    SpottingDatabase::ResetForTest();
+    {
+        std::fstream file(File(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * pageSize);
+        file.write("\x0d\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12);
+    }
+
+    testing::internal::CaptureStderr();
+    SpottingDatabase::Instance().LoadAll();
+    testing::internal::GetCapturedStderr();
+
+    const auto notices = Notices();
+    ASSERT_FALSE(notices.empty());
+    for (const auto& notice : notices) {
+        for (const char* raw : {"malformed", "SQLite", "sqlite", "disk image", "SQL"})
+            EXPECT_EQ(notice.message.find(raw), std::string::npos) << notice.message;
+    }
+}
+
 TEST_F(SpottingDatabaseTest, AFileWithTablesOfAnotherKindIsKeptAsideAndAFreshOneUsed) {
     const struct {
         const char* create;

@@ -138,6 +138,38 @@ TEST_F(HttpClientTest, TimeOutAndRefusedConnectionFailWithTheirKind) {
     EXPECT_EQ(FailureKind(refused), HttpError::Kind::Transport);
 }
 
+// Whether the server was reached tells a service that is gone from one that
+// stopped answering or broke its answer off.
+TEST_F(HttpClientTest, AFailureSaysWhetherTheServerWasReached) {
+    TestRecognitionService::Answer cut{200, std::string(4096, 'x'), "text/plain"};
+    cut.cutShort = true;
+    service.SetAnswer("GET", "/cut", cut);
+    service.SetAnswer("GET", "/stalled", {200, "late", "text/plain", 5000ms});
+    auto stalled = Get("stalled");
+    stalled.timeout = 300ms;
+    HttpRequest refused;
+    refused.url = "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/status";
+    const struct {
+        const char* what;
+        HttpRequest request;
+        HttpError::Kind kind;
+        bool reached;
+    } cases[] = {
+        {"refused", refused, HttpError::Kind::Transport, false},
+        {"stalled", stalled, HttpError::Kind::Timeout, true},
+        {"cut short", Get("cut"), HttpError::Kind::Interrupted, true},
+    };
+    for (const auto& c : cases) {
+        try {
+            Wait(client->Send(c.request));
+            ADD_FAILURE() << c.what << ": the request did not fail";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.GetKind(), c.kind) << c.what << ": " << e.what();
+            EXPECT_EQ(e.Reached(), c.reached) << c.what;
+        }
+    }
+}
+
 TEST_F(HttpClientTest, ASlowRequestDoesNotHoldUpOthers) {
     service.SetAnswer("GET", "/slow", {200, "late", "text/plain", 5000ms});
     service.SetAnswer("GET", "/fast", {200, "quick", "text/plain"});

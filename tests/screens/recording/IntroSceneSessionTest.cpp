@@ -29,6 +29,12 @@ using Answer = testing_support::TestRecognitionService::Answer;
 
 constexpr const char* kIdentifyPath = "/identify";
 const std::string kNegative = R"({"Success": false})";
+
+Answer CutShort(const std::string& body) {
+    Answer answer{200, body};
+    answer.cutShort = true;
+    return answer;
+}
 const std::string kPositive = R"({"Success": true, "AnswerText": "answer", "Matches": [{"BirdKey": "robin", "Match": 0.9}]})";
 
 class IntroSceneSessionTest : public testing_support::ScreenFixture {
@@ -151,6 +157,8 @@ TEST_F(IntroSceneSessionTest, DecliningTheOfferLeavesTheStartScreenSayingWhatFai
         {{500, "busy"}, false, std::string(RecordingSession::kErrorAnswerText) + " (status 500)"},
         {{200, "not an answer", "text/plain"}, false, RecordingSession::kUnreadableAnswerText},
         {{200, kNegative}, true, RecordingSession::kUnreachableText},
+        {CutShort(kNegative), false, RecordingSession::kBrokeOffText},
+        {{204, ""}, false, RecordingSession::kUnreadableAnswerText},
     };
     for (const auto& failure : cases) {
         SCOPED_TRACE(failure.told);

@@ -18,8 +18,12 @@
 #include "support/ScreenHarness.h"
 
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -202,6 +206,33 @@ TEST_F(ResultScreenTest, CandidatePicturesAreMadeOnceAtTheRowSizeAndAnUnknownKey
     // No page to open, and nothing that invites a tap.
     EXPECT_FALSE(unknownBest->bestResultButton->Enabled());
     EXPECT_TRUE(unknownBest->labelBestHint->Hidden());
+}
+
+// A picture per candidate would take 124 kB each whether or not its row is
+// ever seen: only the rows on screen get theirs.
+TEST_F(ResultScreenTest, ALongCandidateListMakesPicturesOnlyForTheRowsShown) {
+    const std::vector<std::string> birds = {"european_robin", "common_blackbird", "eurasian_wren"};
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < core::RecognitionResult::kMaxMatches; ++i) keys.push_back(birds[i % birds.size()]);
+    auto* screen = Open(keys);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->resultTableView->NumberOfRows(0), static_cast<int>(keys.size()) - 1);
+    const auto made = [&] {
+        return std::count_if(screen->CandidatePictures.begin(), screen->CandidatePictures.end(),
+                             [](const auto& picture) { return picture != nullptr; });
+    };
+    EXPECT_GT(made(), 0);
+    EXPECT_LT(made(), 12);
+    ASSERT_NE(Row(*screen, 0)->imgBird->GetImage(), nullptr);
+
+    // Scrolled to the end: the last row has its picture too.
+    auto* scroller = qobject_cast<QAbstractScrollArea*>(screen->resultTableView->Widget());
+    ASSERT_NE(scroller, nullptr);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    RunPending();
+    ASSERT_NE(Row(*screen, static_cast<int>(keys.size()) - 2), nullptr);
+    EXPECT_NE(Row(*screen, static_cast<int>(keys.size()) - 2)->imgBird->GetImage(), nullptr);
+    EXPECT_LT(made(), 24);
 }
 
 // Without a bird (a fresh launch's recording test opens the screen before any

@@ -116,13 +116,13 @@ TEST_F(MySpottingTest, AKeptFailedRecordingIsSavedWithTheSessionsLastRecordingAn
     Tap("btnRecognize");
     ASSERT_TRUE(service.WaitForRequests(1));
     EXPECT_EQ(service.Requests()[0].body, nlohmann::json(core::Base64::Encode("the session's last recording")).dump());
-    // A positive answer without candidates gives no bird to take: the
+    // A "yes" without candidates names no bird, so it counts as a "no": the
     // spotting stays without one, and the animation stops.
     ASSERT_TRUE(WaitUntil([&] { return spotting->Result() != nullptr; }));
     RunPending();
     EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
     EXPECT_EQ(spotting->BirdKey(), std::nullopt);
-    EXPECT_EQ(spotting->Result(), RecognitionState::Instance().Result()) << "the very result, not a copy";
+    EXPECT_NE(spotting->Result(), RecognitionState::Instance().Result()) << "an empty result of its own";
     EXPECT_FALSE(screen->ViewResultDetails->Hidden());
     EXPECT_EQ(Rows(*screen), 0);
     EXPECT_FALSE(screen->btnShareOutlet->Enabled());

@@ -2,15 +2,20 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/AlertView.h"
 #include "platform/ui/views/ImageWidget.h"
+#include "platform/ui/views/Label.h"
 #include "platform/ui/views/View.h"
 
 #include "support/TestPictures.h"
 #include "support/WindowCapture.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +86,70 @@ TEST(ButtonTest, TheLayoutsPictureIsTheNormalOneWhenAnotherStateGetsItsOwn) {
     EXPECT_EQ(qRed(shown()), 255);
     button.SetSelected(false);
     EXPECT_EQ(qBlue(shown()), 255);
+}
+
+// Pixels of a pure red in what the widget draws.
+int RedPixels(QWidget& widget) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(255, 0, 0);
+    return count;
+}
+
+// Texts that came from outside: markup that would draw a local file or bold
+// type, and a right-to-left override that shows "evil" as "live".
+struct HostileTexts {
+    HostileTexts() {
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(qRgb(255, 0, 0));
+        red.save(folder.filePath("red.png"));
+        picture = "<img src='" + folder.filePath("red.png").toStdString() + "'>";
+    }
+    QTemporaryDir folder;
+    std::string picture;
+    const std::string bold = "<b>Robin</b>";
+    const std::string reversed = "\u202Eevil\u202C";
+};
+
+TEST(LabelTest, OutsideTextShowsAsPlainTextInItsOwnOrder) {
+    const HostileTexts texts;
+    QLabel widget;  // a layout's label guesses its format
+    widget.resize(300, 60);
+    ui::Label label(&widget);
+
+    label.SetText(texts.picture);
+    EXPECT_EQ(RedPixels(widget), 0);
+    EXPECT_EQ(label.Text(), texts.picture);
+
+    label.SetText(texts.bold);
+    EXPECT_EQ(widget.text().toStdString(), texts.bold);
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(QString::fromStdString(texts.bold));
+    EXPECT_EQ(widget.sizeHint(), plain.sizeHint());  // the tags take their room: nothing is bold
+
+    label.SetText(texts.reversed);
+    EXPECT_EQ(label.Text(), "evil");
+    QLabel evil("evil");
+    evil.resize(widget.size());
+    EXPECT_EQ(widget.grab().toImage(), evil.grab().toImage());
+}
+
+TEST(AlertViewTest, TitleMessageAndButtonsShowOutsideTextAsPlainText) {
+    const HostileTexts texts;
+    QWidget host;
+    host.resize(320, 568);
+    auto* alert = ui::AlertView::Open(&host, texts.bold, texts.picture + texts.reversed, {texts.reversed});
+    EXPECT_EQ(RedPixels(host), 0);
+    std::vector<std::string> shown;
+    for (const auto* label : alert->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        shown.push_back(label->text().toStdString());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{texts.bold, texts.picture + "evil"}));
+    EXPECT_EQ(alert->findChild<QPushButton*>(ui::AlertView::kButtonName)->text(), "evil");
+    alert->Close();
 }
 
 TEST(ViewTest, GeometryVisibilityAndAlpha) {
