@@ -573,12 +573,12 @@ TEST_F(SpottingDatabaseTest, TablesColumnsAndTypesWeDoNotUseAreLeftAsTheyAre) {
 
         auto& database = SpottingDatabase::Instance();
         const auto items = database.LoadAll()->Items();
+        ASSERT_EQ(items.size(), 2u);
         auto added = SpottingOf("three", ResultOf({"owl"}));
         const bool saved = database.Save(*added);
         items[0]->SetDescription("one, changed");
         database.Save(*items[0]);
 
-        ASSERT_EQ(items.size(), 2u);
         EXPECT_EQ(KeysOf(*items[0]->Result()), (std::vector<std::string>{"robin", "wren"}));
         EXPECT_TRUE(saved);
         EXPECT_EQ(database.LoadAll()->Items().size(), 3u);
