@@ -556,7 +556,7 @@ TEST_F(SpottingDatabaseTest, TablesColumnsAndTypesWeDoNotUseAreLeftAsTheyAre) {
           R"(INSERT INTO "Spotting" SELECT "Id", "ServerId", "RecordingPath", "BirdKey", "Description", "Date",
              "ExtraFlagA", "ExtraFlagB", "Saved", "Latitude", "Longitude", "Uploaded" FROM "Old")",
           R"(DROP TABLE "Old")"},
-         R"(SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%DOUBLE%')"},
+         R"(SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%"Latitude" DOUBLE%')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
