@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <stdexcept>
 
@@ -38,6 +40,10 @@ constexpr int kLaunchEndsAtLatestMs = 3000;
 }  // namespace
 
 int Application::Main(int argc, char** argv) {
+    // What the app writes (the profile with the e-mail address, the spottings,
+    // the recordings, the caches) is the user's alone: folders 0700, files
+    // 0600, whichever library makes them. Set before any thread starts.
+    ::umask(077);
     std::vector<std::string> args(argv + 1, argv + argc);
     platform::LaunchOptions options;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/results/RecognitionResult.h"
+#include "core/spottings/SpottingManager.h"
 #include "platform/dispatch/Task.h"
 
 #include <any>
@@ -58,7 +59,7 @@ public:
     static constexpr int kSampleMinLevel = 2500;
     // Recordings kept with spottings: a subfolder of the documents folder, apart
     // from the recorder slots' folder, whose clean-ups never reach it.
-    static constexpr const char* kKeptRecordingsFolder = "KeptRecordings";
+    static constexpr const char* kKeptRecordingsFolder = core::SpottingManager::kKeptRecordingsFolder;
     static constexpr int32_t kDefaultTipLimit = 3;
     // A candidate under this key is background sound, no bird.
     static constexpr const char* kNoBirdKey = "background_noise";

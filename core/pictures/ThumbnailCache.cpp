@@ -1,6 +1,6 @@
 #include "core/pictures/ThumbnailCache.h"
 
-#include "platform/MappedFile.h"
+#include "platform/FileReader.h"
 
 #include <unistd.h>
 
@@ -27,8 +27,8 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::uint32_t kByteOrder = 0x01020304;
 // Every section starts and ends on this, so the checksum reads whole blocks.
 constexpr std::size_t kAlign = 32;
-// The checksum gives the pages it has read back to the system as it goes, so
-// that checking the file does not hold all of it in memory.
+// The checksum reads the file a part at a time, so that checking it does not
+// hold all of it in memory.
 constexpr std::size_t kCheckedAtOnce = 256 * 1024;
 
 struct Header {
@@ -174,30 +174,42 @@ ThumbnailCache::ThumbnailCache(fs::path file, std::vector<ThumbnailBatch::Source
 }
 
 std::optional<std::vector<BirdThumbnail>> ThumbnailCache::Read() const {
-    const auto mapped = platform::MappedFile::Open(file_);
-    if (!mapped) return std::nullopt;
-    const auto bytes = mapped->Bytes();
+    // Read, never mapped: another process may cut the file short or rewrite
+    // it while a thumbnail still to be drawn refers to it, and a mapping would
+    // then crash the app where a read only comes up short.
+    const auto file = platform::FileReader::Open(file_);
+    if (!file) return std::nullopt;
+    const std::uint64_t size = file->Size();
     Header header;
-    if (bytes.size() < sizeof header || bytes.size() % kAlign != 0) return std::nullopt;
-    std::memcpy(&header, bytes.data(), sizeof header);
+    if (size < sizeof header || size % kAlign != 0 ||
+        !file->ReadAt(0, {reinterpret_cast<std::uint8_t*>(&header), sizeof header}))
+        return std::nullopt;
     const Header expected = MakeHeader(sources_.size());
     if (header.magic != expected.magic || header.version != expected.version ||
         header.byteOrder != expected.byteOrder || header.width != expected.width ||
-        header.height != expected.height || header.count != expected.count || header.fileLength != bytes.size() ||
-        header.indexLength % kAlign != 0 || header.indexLength > bytes.size() - sizeof header)
+        header.height != expected.height || header.count != expected.count || header.fileLength != size ||
+        header.indexLength % kAlign != 0 || header.indexLength > size - sizeof header)
         return std::nullopt;
 
     Checksum checksum;
     AddHeader(checksum, header);
-    for (std::size_t at = sizeof header; at < bytes.size(); at += kCheckedAtOnce) {
-        const std::size_t length = std::min(kCheckedAtOnce, bytes.size() - at);
-        checksum.Add(bytes.data() + at, length);
-        mapped->Release(at, length);
+    std::vector<std::uint8_t> part(static_cast<std::size_t>(std::min<std::uint64_t>(kCheckedAtOnce, size)));
+    std::vector<std::uint8_t> indexBytes;
+    for (std::uint64_t at = sizeof header; at < size; at += kCheckedAtOnce) {
+        const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kCheckedAtOnce, size - at));
+        if (!file->ReadAt(at, {part.data(), length})) return std::nullopt;
+        checksum.Add(part.data(), length);
+        // The index is read with the first parts: it lies right after the header.
+        const std::uint64_t indexEnd = sizeof header + header.indexLength;
+        if (at < indexEnd)
+            indexBytes.insert(indexBytes.end(), part.begin(),
+                              part.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(length, indexEnd - at)));
     }
     if (checksum.Value() != header.checksum) return std::nullopt;
+    const std::span<const std::uint8_t> bytes(indexBytes);
 
     const std::size_t pixelsStart = sizeof header + header.indexLength;
-    IndexReader index(bytes.subspan(sizeof header, header.indexLength));
+    IndexReader index(bytes);
     std::vector<BirdThumbnail> thumbnails;
     thumbnails.reserve(sources_.size());
     for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -217,11 +229,14 @@ std::optional<std::vector<BirdThumbnail>> ThumbnailCache::Read() const {
                 return std::nullopt;
             const std::uint64_t length = static_cast<std::uint64_t>(std::max(entry.height, 0)) *
                                          static_cast<std::uint64_t>(std::max(entry.bytesPerLine, 0));
-            if (entry.offset < pixelsStart || entry.offset % kAlign != 0 || entry.offset > bytes.size() ||
-                length > bytes.size() - entry.offset)
+            if (entry.offset < pixelsStart || entry.offset % kAlign != 0 || entry.offset > size ||
+                length > size - entry.offset)
                 return std::nullopt;
-            image = Image::FromRawPixels(
-                {entry.width, entry.height, entry.bytesPerLine, entry.layout, bytes.data() + entry.offset}, mapped);
+            image = Image::FromRawPixelsWhenUsed(
+                {entry.width, entry.height, entry.bytesPerLine, entry.layout, nullptr},
+                [file, offset = entry.offset](std::uint8_t* pixels, std::size_t length) {
+                    return file->ReadAt(offset, {pixels, length});
+                });
             if (!image) return std::nullopt;
         }
         thumbnails.push_back(BirdThumbnail::Made(std::move(key), std::move(image)));
@@ -290,7 +305,7 @@ bool ThumbnailCache::Write(const std::vector<BirdThumbnail>& thumbnails) const {
             out.close();
             if (!out) throw std::runtime_error("cannot write the thumbnail cache");
         }
-        // A launch reading the file meanwhile keeps the one it mapped.
+        // A launch reading the file meanwhile keeps the one it opened.
         fs::rename(temporary, file_);
         return true;
     } catch (const std::exception&) {

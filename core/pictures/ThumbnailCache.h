@@ -11,7 +11,7 @@
 namespace core {
 
 // The thumbnails of one catalogue kept in a file between launches, as raw
-// pixels read in place, so that a later launch decodes no picture. The file is
+// pixels, each read when first drawn, so that a later launch decodes no picture. The file is
 // trusted only when it is whole (its length and a checksum over all of it), of
 // this very format, and made for the same thumbnail size from the same
 // catalogue entries (keys and picture files, in order) and the same pictures

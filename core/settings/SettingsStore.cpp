@@ -56,6 +56,76 @@ ReadEntries EntriesFromJson(const json& list) {
     return read;
 }
 
+// Bytes inside a JSON text that no JSON reader takes: a sequence that is not
+// UTF-8 (text saved in another encoding, a damaged byte) or a control byte.
+// Each becomes U+FFFD, so that they cost the text they stand in and not the
+// whole file. Bytes outside texts are left alone: there they are damage to
+// the file's structure. Returns how many were replaced.
+std::size_t ReplaceUnreadableBytes(std::string& text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    std::size_t replaced = 0;
+    bool inText = false, escaped = false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    // The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+    const auto sequence = [&](std::size_t at) -> std::size_t {
+        const unsigned char lead = bytes[at];
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else
+            return 0;
+        if (size - at < length || bytes[at + 1] < low || bytes[at + 1] > high) return 0;
+        for (std::size_t i = 2; i < length; ++i)
+            if (bytes[at + i] < 0x80 || bytes[at + i] > 0xBF) return 0;
+        return length;
+    };
+    std::size_t copied = 0;  // bytes of text up to here are in out, or need not be
+    for (std::size_t at = 0; at < size;) {
+        const unsigned char byte = bytes[at];
+        if (!inText || byte < 0x80) {
+            if (inText && byte < 0x20) {
+                out.append(text, copied, at - copied).append(kReplacement);
+                copied = at + 1;
+                ++replaced;
+                escaped = false;
+            } else if (inText && escaped) {
+                escaped = false;
+            } else if (byte == '\\' && inText) {
+                escaped = true;
+            } else if (byte == '"') {
+                inText = !inText;
+            }
+            ++at;
+            continue;
+        }
+        escaped = false;
+        if (const std::size_t length = sequence(at)) {
+            at += length;
+            continue;
+        }
+        // One replacement for the lead byte and the continuation bytes that follow it.
+        std::size_t end = at + 1;
+        while (end < size && bytes[end] >= 0x80 && bytes[end] <= 0xBF && end - at < 4) ++end;
+        out.append(text, copied, at - copied).append(kReplacement);
+        copied = at = end;
+        ++replaced;
+    }
+    if (replaced == 0) return 0;
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
+    return replaced;
+}
+
 json TextOrNull(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 void WriteWhole(const fs::path& path, const std::string& text) {
@@ -189,6 +259,7 @@ void SettingsStore::Load() {
         text = content.str();
     }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;  // empty: nothing was stored
+    const std::size_t replaced = ReplaceUnreadableBytes(text);
     // The reasons logged quote no byte of the file: it may hold anything.
     json list;
     try {
@@ -207,7 +278,11 @@ void SettingsStore::Load() {
     entries_ = std::move(read.entries);
     // The next save would drop the items that are no setting: keep the file as it is.
     if (read.skipped != 0)
-        CopyAsideLocked(std::to_string(read.skipped) + " of its items are no setting and were left out");
+        CopyAsideLocked(std::to_string(read.skipped) + " of its items are no setting and were left out",
+                        kCopiedAsideText);
+    else if (replaced != 0)
+        CopyAsideLocked(std::to_string(replaced) + " characters in its texts are not UTF-8 and were replaced",
+                        kReplacedText);
 }
 
 fs::path SettingsStore::AsidePathLocked() const {
@@ -235,7 +310,7 @@ void SettingsStore::MoveAsideLocked(const std::string& reason) {
     }
 }
 
-void SettingsStore::CopyAsideLocked(const std::string& reason) {
+void SettingsStore::CopyAsideLocked(const std::string& reason, const char* told) {
     const fs::path aside = AsidePathLocked();
     std::error_code ec;
     fs::copy_file(path_, aside, ec);
@@ -245,7 +320,7 @@ void SettingsStore::CopyAsideLocked(const std::string& reason) {
     else {
         platform::LogLine("SettingsStore: the settings file is read in part (" + reason + "); a copy is kept as " +
                           aside.string());
-        platform::UserNotices::Instance().Post({kUnreadableTitle, kCopiedAsideText + aside.string()});
+        platform::UserNotices::Instance().Post({kUnreadableTitle, told + aside.string()});
     }
 }
 

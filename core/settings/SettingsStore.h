@@ -34,6 +34,9 @@ public:
         "set aside: ";
     static constexpr const char* kCopiedAsideText =
         "Part of the settings file could not be read and is left out. A copy of the whole file is kept as ";
+    static constexpr const char* kReplacedText =
+        "Some characters in the settings file could not be read and were replaced. A copy of the whole file is kept "
+        "as ";
     static constexpr const char* kKeyMember = "Key";
     static constexpr const char* kValueMember = "Value";
     static constexpr const char* kExtraMember = "Extra";
@@ -72,7 +75,8 @@ private:
     void SaveLocked();
     std::filesystem::path AsidePathLocked() const;
     void MoveAsideLocked(const std::string& reason);
-    void CopyAsideLocked(const std::string& reason);
+    // `told`: what the user is told, followed by the copy's path.
+    void CopyAsideLocked(const std::string& reason, const char* told);
 
     mutable std::mutex mutex_;
     std::filesystem::path path_;

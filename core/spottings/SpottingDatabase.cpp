@@ -129,30 +129,160 @@ void SpottingDatabase::Open() {
 
 const char* SpottingDatabase::Mismatch() {
     try {
-        // SQLite reads the file only when first asked, so ask at once. Every
-        // table must be one of ours, made as we make it: adding our tables to
-        // a file of something else would change that file, and a table of our
-        // name with other columns can be neither read nor written.
+        // SQLite reads the file only when first asked, so ask at once. Tables
+        // of others, and what our own hold beyond our columns, are left as
+        // they are; a table of our name that cannot hold our records (a column
+        // missing, another key) can be neither read nor written.
         for (const auto& table : SQLiteExtensions::TableNames(*connection_)) {
-            const bool ours = (table == RecordMapping<Spotting>::kTable && TableMatches<Spotting>()) ||
-                              (table == RecordMapping<RecognitionResult>::kTable && TableMatches<RecognitionResult>()) ||
-                              (table == RecordMapping<RecognitionMatch>::kTable && TableMatches<RecognitionMatch>());
-            if (!ours) return kOtherTablesText;
+            const bool unusable = (table == RecordMapping<Spotting>::kTable && !TableUsable<Spotting>()) ||
+                                  (table == RecordMapping<RecognitionResult>::kTable && !TableUsable<RecognitionResult>()) ||
+                                  (table == RecordMapping<RecognitionMatch>::kTable && !TableUsable<RecognitionMatch>());
+            if (unusable) return kOtherTablesText;
         }
         return nullptr;
     } catch (const SQLiteError& e) {
-        if (e.Code() != SQLITE_NOTADB && e.Code() != SQLITE_CORRUPT) throw;
+        if (!Damaged(e)) throw;
         return kKeptAsideText;
     }
 }
 
-void SpottingDatabase::KeepAside(const char* why) {
+bool SpottingDatabase::Damaged(const std::exception& error) {
+    const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
+    return sqlite && (sqlite->Code() == SQLITE_CORRUPT || sqlite->Code() == SQLITE_NOTADB);
+}
+
+fs::path SpottingDatabase::AsidePath() const {
     fs::path aside = path_;
     aside += kUnreadableSuffix;
     for (int n = 2; fs::exists(aside); ++n) {
         aside = path_;
         aside += std::string(kUnreadableSuffix) + "-" + std::to_string(n);
     }
+    return aside;
+}
+
+bool SpottingDatabase::AnyFileAside() const {
+    const std::string prefix = path_.filename().string() + kUnreadableSuffix;
+    std::error_code ec;
+    for (fs::directory_iterator it(path_.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) return true;
+    return ec.operator bool();
+}
+
+namespace {
+
+// The rows of T's table that can be read, copied as they are stored (a value
+// of the wrong type included) with their keys: from the front up to a damaged
+// page, then from the back down to it. Gives the highest key copied.
+template <class T>
+int64_t CopyReadableRows(SQLiteConnection& from, SQLiteConnection& to) {
+    using table_mapping_detail::QuoteIdentifier;
+    const auto& mapping = RecordMapping<T>::Get();
+    std::string names, places;
+    for (const auto& column : mapping.Columns()) {
+        names += (names.empty() ? "" : ", ") + QuoteIdentifier(column.name);
+        places += places.empty() ? "?" : ", ?";
+    }
+    const std::string select = "SELECT " + names + " FROM " + QuoteIdentifier(mapping.Table()) + " ORDER BY " +
+                               QuoteIdentifier(mapping.KeyColumn().name);
+    const std::string insert = "INSERT OR IGNORE INTO " + QuoteIdentifier(mapping.Table()) + " (" + names +
+                               ") VALUES (" + places + ")";
+    const int count = static_cast<int>(mapping.Columns().size());
+    int64_t highest = 0;
+    // Copies rows until the scan ends or meets the damage (true) or `stop`.
+    const auto scan = [&](const std::string& order, const auto& before) {
+        try {
+            auto rows = from.Prepare(select + order);
+            while (rows.Step()) {
+                std::vector<SQLiteValue> values;
+                values.reserve(static_cast<std::size_t>(count));
+                for (int i = 0; i < count; ++i) values.push_back(rows.Column(i));
+                const auto* key = std::get_if<int64_t>(&values.front());
+                if (!key || !before(*key)) return false;
+                to.Execute(insert, values);
+                highest = std::max(highest, *key);
+            }
+            return false;
+        } catch (const SQLiteError& e) {
+            if (e.Code() != SQLITE_CORRUPT && e.Code() != SQLITE_NOTADB) throw;
+            return true;
+        }
+    };
+    if (!scan(" ASC", [](int64_t) { return true; })) return highest;
+    const int64_t front = highest;
+    scan(" DESC", [front](int64_t key) { return key > front; });
+    return highest;
+}
+
+// The key T's table would give next, at least past `highest`: keys of rows
+// that could not be copied are not handed out again.
+template <class T>
+void CarrySequence(SQLiteConnection& from, SQLiteConnection& to, int64_t highest) {
+    const std::string table = RecordMapping<T>::Get().Table();
+    try {
+        if (const auto seq = from.ExecuteScalar("SELECT seq FROM sqlite_sequence WHERE name = ?", {table}))
+            if (const auto* number = std::get_if<int64_t>(&*seq)) highest = std::max(highest, *number);
+    } catch (const SQLiteError&) {
+        // Damaged too: the highest key copied serves.
+    }
+    to.Execute("DELETE FROM sqlite_sequence WHERE name = ?", {table});
+    to.Execute("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)", {table, highest});
+}
+
+}  // namespace
+
+bool SpottingDatabase::Salvage() {
+    if (salvaged_ || !connection_) return false;
+    salvaged_ = true;
+    fs::path fresh = path_;
+    fresh += kSalvageSuffix;
+    std::error_code ignored;
+    try {
+        fs::remove(fresh);
+        {
+            SQLiteConnection target(fresh);
+            target.CreateTable<Spotting>();
+            target.CreateTable<RecognitionResult>();
+            target.CreateTable<RecognitionMatch>();
+            SQLiteTransaction transaction(target);
+            CarrySequence<Spotting>(*connection_, target, CopyReadableRows<Spotting>(*connection_, target));
+            CarrySequence<RecognitionResult>(*connection_, target,
+                                             CopyReadableRows<RecognitionResult>(*connection_, target));
+            CarrySequence<RecognitionMatch>(*connection_, target,
+                                            CopyReadableRows<RecognitionMatch>(*connection_, target));
+            transaction.Commit();
+        }
+        connection_.reset();
+        const fs::path aside = AsidePath();
+        fs::rename(path_, aside);
+        // A journal left beside the damaged file belongs to it, not to the new one.
+        fs::path journal = path_, asideJournal = aside;
+        journal += "-journal";
+        asideJournal += "-journal";
+        if (fs::exists(journal)) fs::rename(journal, asideJournal, ignored);
+        fs::rename(fresh, path_);
+        connection_ = std::make_unique<SQLiteConnection>(path_);
+        platform::LogLine(kSalvagedText + aside.string());
+        platform::UserNotices::Instance().Post({kDamagedTitle, kSalvagedMessage + aside.string()});
+        return true;
+    } catch (const std::exception& e) {
+        platform::LogLine(kSalvageFailedText + std::string(e.what()));
+        fs::remove(fresh, ignored);
+        if (!connection_) {
+            try {
+                connection_ = std::make_unique<SQLiteConnection>(path_);
+                CreateMissingTables();
+            } catch (const std::exception& again) {
+                connection_.reset();
+                platform::LogLine(again.what());
+            }
+        }
+        return false;
+    }
+}
+
+void SpottingDatabase::KeepAside(const char* why) {
+    const fs::path aside = AsidePath();
     fs::rename(path_, aside);  // throws, and then nothing is opened over the file
     platform::LogLine(why + aside.string());
     platform::UserNotices::Instance().Post({kDamagedTitle, kKeptAsideMessage + aside.string()});
@@ -254,8 +384,11 @@ std::shared_ptr<SpottingList> SpottingDatabase::LoadAll() {
         }
         if (!lines.empty()) platform::LogLine(lines);
         if (unreadableSpottings + unreadableParts > 0) TellUnreadableRows(unreadableSpottings, unreadableParts);
+        loadedEverything_ = unreadableSpottings + unreadableParts == 0 && !salvaged_ && !AnyFileAside();
         return list;
     } catch (const std::exception& e) {
+        loadedEverything_ = false;
+        if (Damaged(e) && Salvage()) return LoadAll();
         platform::LogLine(kLoadFailedText + std::string(e.what()));
         platform::UserNotices::Instance().Post({kDamagedTitle, kLoadFailedMessage});
         return std::make_shared<SpottingList>();
@@ -304,6 +437,7 @@ bool SpottingDatabase::Save(Spotting& spotting, std::string* why) {
         return true;
     } catch (const std::exception& e) {
         snapshot.Restore();
+        if (Damaged(e) && Salvage()) return Save(spotting, why);
         platform::LogLine(kSaveFailedText + std::string(e.what()));
         if (why) *why = Reason(e);
         return false;

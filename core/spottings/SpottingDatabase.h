@@ -30,6 +30,11 @@ public:
     static constexpr const char* kCreateFailedText = "Spotting database: could not create the tables: ";
     static constexpr const char* kKeptAsideText = "Spotting database: the file is not a database; kept as ";
     static constexpr const char* kOtherTablesText = "Spotting database: the file holds other tables; kept as ";
+    static constexpr const char* kSalvagedText =
+        "Spotting database: the file is damaged; what could be read is in a new file, the damaged one kept as ";
+    static constexpr const char* kSalvageFailedText = "Spotting database: the file is damaged and could not be copied: ";
+    // The new file is made under this suffix, then takes the damaged one's place.
+    static constexpr const char* kSalvageSuffix = ".salvage";
     static constexpr const char* kSaveFailedText = "Spotting database: could not save the spotting: ";
     static constexpr const char* kLoadFailedText = "Spotting database: could not load the spottings: ";
     static constexpr const char* kUploadFailedText = "Spotting database: could not store the service's answer: ";
@@ -48,9 +53,13 @@ public:
     static constexpr const char* kKeptAsideMessage =
         "The spottings file is damaged or is not one of this app's. A new one has been started; the old file is "
         "kept as ";
+    // Followed by the damaged file's path.
+    static constexpr const char* kSalvagedMessage =
+        "The spottings file is damaged. The spottings that could be read have been moved to a new file, where new "
+        "ones are saved too. The damaged file is kept as ";
     // The reason, in the store's own words, goes to the console only.
     static constexpr const char* kLoadFailedMessage =
-        "The spottings file is damaged, so your spottings cannot be shown. The file is left as it is.";
+        "Your spottings could not be read, so they cannot be shown. The file is left as it is.";
     // After a number.
     static constexpr const char* kUnreadableSpottingsText = " stored spottings could not be read and are not shown.";
     static constexpr const char* kUnreadablePartsText =
@@ -71,8 +80,13 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // Every stored spotting with its result and matches, in table order. Never
-    // throws: without a usable database the list is empty (and logged).
+    // throws: without a usable database the list is empty (and logged). A
+    // file found damaged is replaced by one that holds what could be read of
+    // it, and kept aside.
     std::shared_ptr<SpottingList> LoadAll();
+    // Whether the last LoadAll gave every spotting ever stored: it read every
+    // row, and no file of earlier spottings was set aside as damaged or foreign.
+    bool LoadedEverything() const { return loadedEverything_; }
     // Inserts or updates the spotting, then its result, as one transaction.
     // False after a failure, which is logged; the records are then as they were,
     // and `why` (when given) says the cause in the user's terms.
@@ -108,10 +122,18 @@ private:
     void Open();
     // Why the open file cannot be used (a log text), or none.
     const char* Mismatch();
+    static bool Damaged(const std::exception& error);
+    // A free name for a file set aside.
+    std::filesystem::path AsidePath() const;
+    bool AnyFileAside() const;
     void KeepAside(const char* why);
+    // Copies every row that can still be read into a new file, which takes the
+    // damaged one's place; the damaged one is set aside. Once per process;
+    // false when nothing was replaced.
+    bool Salvage();
     template <class T>
-    bool TableMatches() {
-        return SQLiteExtensions::TableMatches<T>(*connection_);
+    bool TableUsable() {
+        return SQLiteExtensions::TableUsable<T>(*connection_);
     }
     SQLiteConnection& Require();
     // A failed save's cause in the user's terms.
@@ -124,6 +146,8 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<SQLiteConnection> connection_;
+    bool salvaged_ = false;
+    bool loadedEverything_ = false;
 };
 
 }  // namespace core

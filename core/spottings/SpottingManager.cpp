@@ -15,7 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <set>
+#include <vector>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,7 +78,28 @@ void SpottingManager::ResetForTest() {
     instance.reset();
 }
 
-SpottingManager::SpottingManager() : spottings_(SpottingDatabase::Instance().LoadAll()) {}
+SpottingManager::SpottingManager() : spottings_(SpottingDatabase::Instance().LoadAll()) {
+    RemoveUnnamedRecordings();
+}
+
+void SpottingManager::RemoveUnnamedRecordings() const {
+    if (!SpottingDatabase::Instance().LoadedEverything()) return;
+    // By file name: a documents folder moved elsewhere keeps its recordings,
+    // though the spottings name them at the old place.
+    std::set<std::string> named;
+    for (const auto& spotting : spottings_->Items())
+        if (spotting && spotting->RecordingPath())
+            named.insert(std::filesystem::path(*spotting->RecordingPath()).filename().string());
+    std::vector<std::filesystem::path> unnamed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(platform::Files::DocumentsFolder() / kKeptRecordingsFolder, ec), end;
+         !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec) && !named.contains(it->path().filename().string())) unnamed.push_back(it->path());
+    for (const auto& path : unnamed) {
+        Logger::Log(kUnnamedRecordingLogText + path.string());
+        FileHelper::Delete(path);
+    }
+}
 
 void SpottingManager::Reload() { spottings_ = SpottingDatabase::Instance().LoadAll(); }
 

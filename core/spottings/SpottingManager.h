@@ -38,7 +38,13 @@ public:
     static constexpr const char* kBadAnswerLogText = "Spotting request: unusable answer: ";
     static constexpr const char* kOutsideRecordingLogText =
         "Spotting: the recording lies outside the documents folder and is kept: ";
+    // Recordings kept with spottings: a subfolder of the documents folder.
+    static constexpr const char* kKeptRecordingsFolder = "KeptRecordings";
+    static constexpr const char* kUnnamedRecordingLogText = "Spotting: a kept recording that no spotting names is removed: ";
 
+    // Loads the spottings at its first call. A recording is put into the kept
+    // recordings' folder only once this has been called: the first call clears
+    // the folder of recordings that no stored spotting names.
     static SpottingManager& Instance();
     // Test only: the next Instance() loads afresh from the database.
     static void ResetForTest();
@@ -77,6 +83,11 @@ public:
 
 private:
     SpottingManager();
+
+    // A recording copied for a save that never committed (the app was killed
+    // in between) is named by no spotting. Only when every stored spotting
+    // could be read: one that could not may name any of them.
+    void RemoveUnnamedRecordings() const;
 
     std::shared_ptr<SpottingList> spottings_;
 };

@@ -23,21 +23,28 @@ public:
     // The names of the tables in the database, SQLite's own (sqlite_...) left out.
     static std::vector<std::string> TableNames(SQLiteConnection& connection);
 
-    // Whether the record type's table, which must exist, has exactly the
-    // columns the mapping makes: the same names and declared types, and the key
-    // as its integer primary key. A table of that name made by something else
-    // would otherwise load nothing or, worse, wrong values.
+    // Whether the record type's table, which must exist, can hold its records:
+    // every column the mapping makes is there, and the key is the table's
+    // integer primary key (the row id, which the database assigns). What else
+    // the table has does not matter, nor the types its columns were declared
+    // with: SQLite keeps any value in any column, and a value that its member
+    // cannot take is met when the row is read. Only a further column that
+    // must be given a value makes the table unusable: it refuses every insert.
     template <class T>
-    static bool TableMatches(SQLiteConnection& connection) {
+    static bool TableUsable(SQLiteConnection& connection) {
         const auto& mapping = RecordMapping<T>::Get();
         const auto found = ColumnsOf(connection, mapping.Table());
         const auto& columns = mapping.Columns();
-        if (found.size() != columns.size()) return false;
-        return std::all_of(columns.begin(), columns.end(), [&](const auto& column) {
-            return std::any_of(found.begin(), found.end(), [&](const StoredColumn& stored) {
-                return stored.name == column.name && SameType(stored.type, column.type) &&
-                       stored.primaryKey == (&column == &mapping.KeyColumn());
-            });
+        const auto named = [&](const std::string& name) {
+            return std::find_if(found.begin(), found.end(), [&](const StoredColumn& c) { return c.name == name; });
+        };
+        const auto key = named(mapping.KeyColumn().name);
+        if (key == found.end() || key->primaryKey != 1 || !SameType(key->type, "INTEGER")) return false;
+        for (const auto& column : columns)
+            if (named(column.name) == found.end()) return false;
+        return std::none_of(found.begin(), found.end(), [&](const StoredColumn& stored) {
+            if (&stored == &*key) return false;
+            return stored.primaryKey != 0 || (stored.required && !mapping.Find(stored.name));
         });
     }
 
@@ -45,7 +52,8 @@ private:
     struct StoredColumn {
         std::string name;
         std::string type;
-        bool primaryKey = false;
+        int64_t primaryKey = 0;  // its place in the primary key, from 1; 0 when not in it
+        bool required = false;   // NOT NULL without a default
     };
 
     static std::vector<StoredColumn> ColumnsOf(SQLiteConnection& connection, const std::string& table);

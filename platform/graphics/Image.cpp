@@ -4,7 +4,9 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform::graphics {
 
@@ -19,7 +21,7 @@ QImage Read(const QString& path) {
 }  // namespace
 
 struct Image::Deferred {
-    QString path;
+    std::function<QImage()> make;
     std::once_flag decoded;
 };
 
@@ -30,10 +32,11 @@ ImagePtr Image::FromFile(const std::filesystem::path& path) {
 }
 
 ImagePtr Image::FromFileWhenUsed(const std::filesystem::path& path) {
-    auto deferred = std::make_unique<Deferred>();
-    deferred->path = QString::fromStdString(path.string());
+    const QString file = QString::fromStdString(path.string());
     // Reads no more than the file's first bytes.
-    if (!QImageReader(deferred->path).canRead()) return nullptr;
+    if (!QImageReader(file).canRead()) return nullptr;
+    auto deferred = std::make_unique<Deferred>();
+    deferred->make = [file] { return Read(file); };
     return std::make_shared<const Image>(std::move(deferred));
 }
 
@@ -60,8 +63,8 @@ Image::Pixels Image::RawPixels() const {
             static_cast<std::uint32_t>(image.format()), image.constBits()};
 }
 
-ImagePtr Image::FromRawPixels(const Pixels& pixels, std::shared_ptr<const void> keeper) {
-    if (pixels.width <= 0 || pixels.height <= 0 || !pixels.bytes) return nullptr;
+ImagePtr Image::FromRawPixelsWhenUsed(const Pixels& pixels, Fetch fetch) {
+    if (pixels.width <= 0 || pixels.height <= 0 || !fetch) return nullptr;
     if (pixels.layout <= QImage::Format_Invalid || pixels.layout >= QImage::NImageFormats) return nullptr;
     const auto format = static_cast<QImage::Format>(pixels.layout);
     // Those need a colour table, which raw pixels do not carry.
@@ -69,15 +72,23 @@ ImagePtr Image::FromRawPixels(const Pixels& pixels, std::shared_ptr<const void> 
         return nullptr;
     const qint64 bits = QImage::toPixelFormat(format).bitsPerPixel();
     const qint64 minimum = (static_cast<qint64>(pixels.width) * bits + 7) / 8;
-    // QImage reads whole 32-bit words of each line.
-    if (pixels.bytesPerLine < minimum || pixels.bytesPerLine % 4 != 0 ||
-        reinterpret_cast<std::uintptr_t>(pixels.bytes) % 4 != 0)
-        return nullptr;
-    auto* kept = new std::shared_ptr<const void>(std::move(keeper));
-    const QImage image(
-        pixels.bytes, pixels.width, pixels.height, pixels.bytesPerLine, format,
-        [](void* info) { delete static_cast<std::shared_ptr<const void>*>(info); }, kept);
-    return std::make_shared<const Image>(image);
+    if (pixels.bytesPerLine < minimum) return nullptr;
+    auto deferred = std::make_unique<Deferred>();
+    deferred->make = [width = pixels.width, height = pixels.height, bytesPerLine = pixels.bytesPerLine, format,
+                      line = minimum, fetch = std::move(fetch)]() -> QImage {
+        QImage image(width, height, format);
+        if (image.isNull()) return {};
+        const std::size_t length = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(height);
+        if (image.bytesPerLine() == bytesPerLine) return fetch(image.bits(), length) ? image : QImage();
+        // Laid out with other line ends than this platform's: line by line.
+        std::vector<std::uint8_t> bytes(length);
+        if (!fetch(bytes.data(), length)) return {};
+        for (int y = 0; y < height; ++y)
+            std::memcpy(image.scanLine(y), bytes.data() + static_cast<std::size_t>(y) * bytesPerLine,
+                        static_cast<std::size_t>(line));
+        return image;
+    };
+    return std::make_shared<const Image>(std::move(deferred));
 }
 
 Image::Image(const QImage& image) : image_(std::make_unique<QImage>(image)) {}
@@ -104,7 +115,7 @@ bool Image::SavePng(const std::filesystem::path& path) const {
 }
 
 const QImage& Image::Native() const {
-    if (deferred_) std::call_once(deferred_->decoded, [this] { *image_ = Read(deferred_->path); });
+    if (deferred_) std::call_once(deferred_->decoded, [this] { *image_ = deferred_->make(); });
     return *image_;
 }
 

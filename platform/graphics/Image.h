@@ -3,7 +3,9 @@
 #include "platform/graphics/Color.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,13 +40,16 @@ public:
         const std::uint8_t* bytes = nullptr;  // height × bytesPerLine
     };
     Pixels RawPixels() const;
-    // A picture read in place from pixels that lie elsewhere (a mapped file),
-    // without a copy; `keeper` keeps them alive as long as the picture is. None
-    // when the description is not one of a picture this platform draws.
-    static ImagePtr FromRawPixels(const Pixels& pixels, std::shared_ptr<const void> keeper);
+    // A picture of pixels kept elsewhere (a file), laid out as `pixels` says
+    // (its `bytes` unused), fetched when it is first drawn or read: `fetch`
+    // fills height × bytesPerLine bytes, and the picture is empty (0 × 0) when
+    // it cannot. None when the description is not one of a picture this
+    // platform draws.
+    using Fetch = std::function<bool(std::uint8_t* bytes, std::size_t length)>;
+    static ImagePtr FromRawPixelsWhenUsed(const Pixels& pixels, Fetch fetch);
 
     explicit Image(const QImage& image);
-    // A file still to decode; made by FromFileWhenUsed only.
+    // A picture still to decode or fetch; made by the ...WhenUsed factories only.
     struct Deferred;
     explicit Image(std::unique_ptr<Deferred> deferred);
     ~Image();

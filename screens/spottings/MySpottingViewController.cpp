@@ -402,12 +402,15 @@ void MySpottingViewController::OnPlaybackFinished() { StopPlayer(); }
 void MySpottingViewController::btnSaveAction(QObject*) {
     if (!currentSpotting_) return;
     auto& state = RecognitionState::Instance();
+    // Before the recording is kept: its first call clears kept recordings
+    // that no stored spotting names.
+    auto& manager = core::SpottingManager::Instance();
     currentSpotting_->SetDescription(textDescription->Text());
     if (!currentSpotting_->RecordingPath()) currentSpotting_->SetRecordingPath(state.KeepRecording(sessionRecording_));
     if (currentSpotting_->Saved()) return;
     // The result screen offers saving again while nothing is stored.
     std::string why;
-    if (core::SpottingManager::Instance().Save(currentSpotting_, &why))
+    if (manager.Save(currentSpotting_, &why))
         state.SetResultSaved(true);
     else
         platform::dispatch::FireAndForget(

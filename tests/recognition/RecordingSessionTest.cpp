@@ -426,9 +426,10 @@ TEST_F(RecordingSessionTest, AStartClearsTheEarlierSlotRecordingsThatNothingKeep
     const std::string testRecording = "RecordingTest_20260101-090000.wav";
     for (const auto& name : earlier) std::ofstream(folder / name) << "old";
     for (const auto& name : {spottingsOwn, current, testRecording}) std::ofstream(folder / name) << "wanted";
-    std::ofstream(keptFolder / earlier[0]) << "kept";
     core::SpottingManager::Instance().AddToList(
         std::make_shared<core::Spotting>("Robin", "", "robin", (folder / spottingsOwn).string()));
+    // Kept after the spottings were loaded, as a save of this run keeps it.
+    std::ofstream(keptFolder / earlier[0]) << "kept";
     RecognitionState::Instance().SetRecordingPath((folder / current).string());
 
     session->RecordAction();

@@ -24,7 +24,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,11 +46,57 @@ struct Outcome {
     std::string failure;
 };
 
+}  // namespace
+
+// What the tile files of one source take on disk. Known after the first
+// write's count of the folder, then kept by adding each write; past the bound
+// the folder is counted again and the oldest files go.
+struct MapTileSource::DiskBudget {
+    fs::path folder;
+    std::uintmax_t limit = 0;
+    std::mutex mutex;
+    std::optional<std::uintmax_t> used;
+
+    void Added(std::uintmax_t bytes) {
+        std::lock_guard lock(mutex);
+        if (used) *used += bytes;
+        if (used && *used <= limit) return;
+        struct Tile {
+            fs::file_time_type written;
+            std::uintmax_t size;
+            fs::path path;
+        };
+        std::vector<Tile> tiles;
+        std::uintmax_t total = 0;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code entry;
+            if (!it->is_regular_file(entry) || it->path().extension() != MapTileSource::kTileFileExtension) continue;
+            const auto size = it->file_size(entry);
+            const auto written = entry ? fs::file_time_type{} : it->last_write_time(entry);
+            if (entry) continue;
+            tiles.push_back({written, size, it->path()});
+            total += size;
+        }
+        if (total > limit) {
+            std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) { return a.written < b.written; });
+            for (const Tile& tile : tiles) {
+                if (total <= limit / 4 * 3) break;
+                if (std::error_code removed; fs::remove(tile.path, removed)) total -= tile.size;
+            }
+        }
+        used = total;
+    }
+};
+
+namespace {
+
 struct Job {
     std::string url;
     fs::path file;
     std::string userAgent;
     std::shared_ptr<net::HttpClient> client;
+    std::shared_ptr<MapTileSource::DiskBudget> disk;
 };
 
 std::string Replaced(std::string text, const std::string& placeholder, const std::string& value) {
@@ -94,7 +143,7 @@ std::optional<CachedFile> ReadCached(const fs::path& file) {
 
 // Written under a name of its own and then renamed, so that a reader (another
 // map, or this one after a crash) never sees half a tile.
-void Store(const fs::path& file, const std::string& bytes) {
+bool Store(const fs::path& file, const std::string& bytes) {
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -106,11 +155,13 @@ void Store(const fs::path& file, const std::string& bytes) {
         if (!out.flush()) {
             out.close();
             fs::remove(part, ec);
-            return;
+            return false;
         }
     }
     fs::rename(part, file, ec);
-    if (ec) fs::remove(part, ec);
+    if (!ec) return true;
+    fs::remove(part, ec);
+    return false;
 }
 
 // Runs on the worker pool: the file first, the server when there is no fresh file.
@@ -136,8 +187,8 @@ dispatch::Task<void> LoadTile(Job job, std::function<void(Outcome)> report) {
             outcome.failure = "status " + std::to_string(response.status);
         } else if (outcome.image = Decode(response.body); outcome.image.isNull()) {
             outcome.failure = "the answer is not a picture";
-        } else {
-            Store(job.file, response.body);
+        } else if (Store(job.file, response.body)) {
+            job.disk->Added(response.body.size());
         }
     } catch (const std::exception& e) {
         outcome.failure = e.what();
@@ -218,8 +269,14 @@ std::vector<MapTileSource::Placement> MapTileSource::Cover(const MapProjection& 
     return cover;
 }
 
-MapTileSource::MapTileSource(std::string urlTemplate, fs::path cacheFolder, std::function<void()> changed)
-    : urlTemplate_(std::move(urlTemplate)), cacheFolder_(std::move(cacheFolder)), changed_(std::move(changed)) {
+MapTileSource::MapTileSource(std::string urlTemplate, fs::path cacheFolder, std::function<void()> changed,
+                             std::uintmax_t maxCacheBytes)
+    : urlTemplate_(std::move(urlTemplate)),
+      cacheFolder_(std::move(cacheFolder)),
+      disk_(std::make_shared<DiskBudget>()),
+      changed_(std::move(changed)) {
+    disk_->folder = cacheFolder_;
+    disk_->limit = maxCacheBytes;
     const std::string version = Platform::Instance().Get<Bundle>()->Version();
     userAgent_ = std::string(kUserAgentName) + (version.empty() ? "" : "/" + version);
 }
@@ -297,7 +354,7 @@ void MapTileSource::StartLoads() {
 
 void MapTileSource::Start(const Key& key) {
     loading_.insert(key);
-    Job job{UrlFor(key), FileFor(key), userAgent_, Platform::Instance().Get<net::HttpClient>()};
+    Job job{UrlFor(key), FileFor(key), userAgent_, Platform::Instance().Get<net::HttpClient>(), disk_};
     const dispatch::MainThread::Owner owner(this);
     auto report = [owner, this, key](Outcome outcome) {
         dispatch::MainThread::Post(owner, [this, key, outcome = std::move(outcome)]() mutable {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -25,9 +26,9 @@ class MapProjection;
 
 // Map tiles from a tile server: standard z/x/y tiles of 256 points in
 // spherical Mercator, fetched over the HTTP client and kept on disk, one file
-// per tile, in the caches folder (a folder per server address). A tile on
-// disk is used without a request; one older than kMaxAge is shown while it is
-// fetched again. The decoded tiles most recently drawn stay in memory.
+// per tile, in the caches folder (a folder per server address), at most
+// kMaxCacheBytes of them. A tile on disk is used without a request; one older
+// than kMaxAge is shown while it is fetched again. The decoded tiles most recently drawn stay in memory.
 //
 // Main thread only. Disk reads, requests and decoding run on the worker pool,
 // a few tiles at a time; results come back on the main thread, where the
@@ -42,6 +43,9 @@ public:
         friend auto operator<=>(const Key&, const Key&) = default;
     };
 
+    // What the tiles on disk take (shared with the loads under way).
+    struct DiskBudget;
+
     // A tile and where it goes, in viewport points.
     struct Placement {
         Key key;
@@ -53,7 +57,11 @@ public:
     static constexpr std::size_t kMaxLoads = 4;      // tiles being read or fetched at once
     // Decoded tiles kept (256 KiB each), and never fewer than twice a frame's.
     static constexpr std::size_t kMemoryTiles = 64;
-    static constexpr std::size_t kMaxTileBytes = 1024 * 1024;
+    // A standard tile takes 5–50 KiB, a high-density one a few times that.
+    static constexpr std::size_t kMaxTileBytes = 512 * 1024;
+    // The tiles kept on disk for one address: past this, the oldest written go
+    // first, down to three quarters of it.
+    static constexpr std::uintmax_t kMaxCacheBytes = 64 * 1024 * 1024;
     static constexpr int kMaxTileSide = 512;  // pixels (high-density tiles); a larger picture is no tile
     static constexpr std::chrono::milliseconds kRequestTimeout{15000};
     static constexpr std::chrono::milliseconds kFirstBackOff{30000};
@@ -77,7 +85,8 @@ public:
     // wrap around the world, rows beyond its top and bottom edge are left out.
     static std::vector<Placement> Cover(const MapProjection& projection);
 
-    MapTileSource(std::string urlTemplate, std::filesystem::path cacheFolder, std::function<void()> changed);
+    MapTileSource(std::string urlTemplate, std::filesystem::path cacheFolder, std::function<void()> changed,
+                  std::uintmax_t maxCacheBytes = kMaxCacheBytes);
     ~MapTileSource() override;
 
     // Draws the tiles of the viewport that are at hand (a missing one as much
@@ -112,6 +121,7 @@ private:
 
     std::string urlTemplate_;
     std::filesystem::path cacheFolder_;
+    std::shared_ptr<DiskBudget> disk_;
     std::string userAgent_;
     std::function<void()> changed_;
 

@@ -146,4 +146,46 @@ TEST_F(ThumbnailCacheTest, ADamagedForeignOrStaleCacheIsMadeAgainNeverTrusted) {
     }
 }
 
+// Another process (a second launch, a clean-up of the caches folder) may cut
+// the file short or write over it while thumbnails read from it are still to
+// be drawn: they then show less or other pixels, and never end the app.
+TEST_F(ThumbnailCacheTest, ACacheFileChangedWhileInUseCannotCrashTheApp) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool picturesKept;
+    } cases[] = {
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, 0); }, false},
+        {"cut to its header", [](const fs::path& file) { fs::resize_file(file, 64); }, false},
+        {"written over in place",
+         [](const fs::path& file) {
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(4096);
+             out << std::string(static_cast<std::size_t>(fs::file_size(file)) - 4096, 'x');
+         },
+         true},
+        {"replaced", [](const fs::path& file) { fs::remove(file); std::ofstream(file) << "new"; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cache);
+        ASSERT_EQ(Middles(), (std::vector<Color>{kBlue, kRed}));  // made and kept
+        const auto kept = Build();
+
+        c.change(cache);
+
+        ASSERT_EQ(kept.Items().size(), 2u);
+        for (const auto& thumbnail : kept.Items()) {
+            ASSERT_TRUE(thumbnail.Image());
+            const auto& image = *thumbnail.Image();
+            if (c.picturesKept) {
+                EXPECT_EQ(image.Width(), 194);
+            } else {
+                EXPECT_EQ(image.Width(), 0);  // nothing left to show
+            }
+            (void)image.PixelAt(97, 80);
+        }
+    }
+}
+
 }  // namespace

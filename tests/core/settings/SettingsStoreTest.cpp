@@ -173,6 +173,51 @@ TEST_F(SettingsStoreTest, ItemsThatAreNoSettingAreLeftOutAndTheFileCopiedAside) 
     EXPECT_EQ(notice->message, SettingsStore::kCopiedAsideText + Aside().string());
 }
 
+// Text saved in another encoding, or a byte damaged on disk, costs the value it
+// is in and nothing else: the installation id and the profile stay.
+TEST_F(SettingsStoreTest, BytesThatAreNotUtf8CostOnlyTheValueTheyAreIn) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const struct {
+        const char* what;
+        std::string bad;       // as the file holds it, inside the user's name
+        std::string readBack;  // what the name reads as
+    } cases[] = {
+        {"Latin-1", "J\xFCrgen", "J" + r + "rgen"},
+        {"a lone continuation byte", "Ann\x80", "Ann" + r},
+        {"a sequence cut short", "Ann\xE2\x82", "Ann" + r},
+        {"an overlong slash", "a\xC0\xAF" "b", "a" + r + "b"},
+        {"a surrogate", "a\xED\xA0\x80" "b", "a" + r + "b"},
+        {"a byte past Unicode", "a\xF5\x80\x80\x80" "b", "a" + r + "b"},
+        {"a raw control byte", "a\x01" "b", "a" + r + "b"},
+        {"well-formed at every length", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x90\xA6", "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x90\xA6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Aside());
+        platform::UserNotices::ResetForTest();
+        const std::string content = R"([{"Key": "UniqueId", "Value": "id-1"}, {"Key": "UserName", "Value": ")" + c.bad +
+                                    R"(\"!"}, {"Key": "Email", "Value": "ann@example.org"}])";
+        Write(File(), content);
+
+        auto& store = Reopen();
+
+        EXPECT_EQ(store.GetValue("UniqueId"), "id-1");
+        EXPECT_EQ(store.GetValue("UserName"), c.readBack + "\"!");
+        EXPECT_EQ(store.GetValue("Email"), "ann@example.org");
+        const bool replaced = c.readBack != c.bad;
+        const auto notice = platform::UserNotices::Instance().TakeNext();
+        ASSERT_EQ(notice.has_value(), replaced);
+        if (!replaced) continue;
+        EXPECT_EQ(notice->message, SettingsStore::kReplacedText + Aside().string());
+        EXPECT_EQ(Read(Aside()), content);
+        store.SetValue("Age", "7");
+        EXPECT_EQ(nlohmann::json::parse(Read(File())).at(1).at("Value"), c.readBack + "\"!");
+    }
+    // A bad byte in a key costs that entry alone.
+    Write(File(), "[{\"Key\": \"User\xFFName\", \"Value\": \"Ann\"}, {\"Key\": \"UniqueId\", \"Value\": \"id-1\"}]");
+    EXPECT_EQ(Reopen().GetValue("UniqueId"), "id-1");
+}
+
 TEST_F(SettingsStoreTest, TheLineForAnUnreadableFileQuotesNoneOfIt) {
     const std::string deep = std::string(100, '[') + R"("SECRET-WORD")" + std::string(100, ']');
     for (const std::string& content : {std::string("{ SECRET-WORD"), std::string(R"(["SECRET-WORD)"),

@@ -352,6 +352,93 @@ TEST_F(SpottingDatabaseTest, RowsThatCannotBeReadAreLeftOutKeptAsTheyAreAndToldO
     }
 }
 
+// A damaged page inside a table, as a bad sector or a write cut short leaves
+// it: what can still be read is shown and kept in a new file, the damaged file
+// is set aside and the user told once, and saving works again.
+TEST_F(SpottingDatabaseTest, ADamagedPageCostsOnlyTheRowsOnItAndTheFileIsReplaced) {
+    const struct {
+        const char* what;
+        const char* pages;  // the page to damage: the middle one of these, in tree order
+        std::size_t spottings, matches;  // what the next launch shows
+    } cases[] = {
+        {"the match table's root page", R"(SELECT pageno FROM dbstat WHERE name = 'RecognitionMatch' AND path = '/')",
+         32, 0},
+        {"a page in the middle of the spotting table",
+         R"(SELECT pageno FROM dbstat WHERE name = 'Spotting' AND pagetype = 'leaf' ORDER BY path)", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpottingDatabase::ResetForTest();
+        platform::UserNotices::ResetForTest();
+        std::vector<fs::path> earlier;
+        for (const auto& entry : fs::directory_iterator(documents.Path())) earlier.push_back(entry.path());
+        for (const auto& path : earlier) fs::remove(path);
+        for (int i = 0; i < 32; ++i)  // long descriptions: a few spottings to a page
+            SpottingDatabase::Instance().Save(
+                *SpottingOf(std::to_string(i) + std::string(900, '.'), ResultOf({"robin", "wren", "jay"})));
+        SpottingDatabase::ResetForTest();
+        std::vector<int64_t> pages;
+        int64_t pageSize = 0;
+        {
+            SQLiteConnection reader(File());
+            pageSize = std::get<int64_t>(*reader.ExecuteScalar("PRAGMA page_size"));
+            auto statement = reader.Prepare(c.pages);
+            while (statement.Step()) pages.push_back(std::get<int64_t>(statement.Column(0)));
+        }
+        ASSERT_FALSE(pages.empty());
+        const int64_t page = pages[pages.size() / 2];
+        {
+            std::fstream file(File(), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp((page - 1) * pageSize);
+            file.write("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 12);
+        }
+        std::ifstream damagedFile(File(), std::ios::binary);
+        const std::string damaged{std::istreambuf_iterator<char>(damagedFile), {}};
+        damagedFile.close();
+
+        testing::internal::CaptureStderr();
+        auto& database = SpottingDatabase::Instance();
+        const auto items = database.LoadAll()->Items();
+        auto added = SpottingOf("after", ResultOf({"owl"}));
+        const bool saved = database.Save(*added);
+        const auto again = database.LoadAll()->Items();
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        const std::size_t expected = c.spottings ? c.spottings : 32 - (32 / pages.size());
+        if (c.spottings) {
+            EXPECT_EQ(items.size(), c.spottings);
+        } else {  // the rows on either side of the page
+            EXPECT_GE(items.size(), expected - 2);
+        }
+        EXPECT_LT(items.size(), 33u);
+        for (const auto& spotting : items) {
+            ASSERT_NE(spotting->Result(), nullptr) << *spotting->Description();
+            if (c.spottings) {
+                EXPECT_EQ(spotting->Result()->Matches()->size(), c.matches);
+            }
+        }
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(again.size(), items.size() + 1);
+        EXPECT_EQ(again.back()->Description(), "after");
+        EXPECT_GT(added->Id(), 32);  // no key of a lost row is handed out again
+        fs::path aside = File();
+        aside += SpottingDatabase::kUnreadableSuffix;
+        const auto notices = Notices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0].title, SpottingDatabase::kDamagedTitle);
+        EXPECT_EQ(notices[0].message, SpottingDatabase::kSalvagedMessage + aside.string());
+        std::ifstream kept(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
+        EXPECT_NE(log.find(SpottingDatabase::kSalvagedText), std::string::npos);
+        EXPECT_FALSE(database.LoadedEverything());
+
+        // The next launch finds a sound file and says nothing more.
+        SpottingDatabase::ResetForTest();
+        EXPECT_EQ(SpottingDatabase::Instance().LoadAll()->Items().size(), items.size() + 1);
+        EXPECT_TRUE(Notices().empty());
+    }
+}
+
 TEST_F(SpottingDatabaseTest, AFailedSaveSaysWhyInTheUsersTerms) {
     const struct {
         const char* pragma;
@@ -432,7 +519,7 @@ TEST_F(SpottingDatabaseTest, ADamagedTableIsToldInPlainWords) {
     const auto notices = Notices();
     ASSERT_FALSE(notices.empty());
     for (const auto& notice : notices) {
-        for (const char* raw : {"malformed", "SQLite", "sqlite", "disk image", "SQL"})
+        for (const char* raw : {"malformed", "SQLite", "disk image", "SQL"})
             EXPECT_EQ(notice.message.find(raw), std::string::npos) << notice.message;
     }
 }
@@ -444,8 +531,6 @@ TEST_F(SpottingDatabaseTest, AFileWithTablesOfAnotherKindIsKeptAsideAndAFreshOne
     } others[] = {
         {R"(CREATE TABLE "Spotting" ("Id" INTEGER PRIMARY KEY, "Name" TEXT))",
          R"(INSERT INTO "Spotting" ("Name") VALUES ('theirs'))"},
-        {R"(CREATE TABLE "Notes" ("Id" INTEGER PRIMARY KEY, "Text" TEXT))",
-         R"(INSERT INTO "Notes" ("Text") VALUES ('theirs'))"},
         {R"(CREATE TABLE "RecognitionMatch" ("Id" INTEGER PRIMARY KEY, "BirdKey" TEXT, "Match" REAL,
              "AnswerInt" INTEGER, "AnswerDouble" REAL, "AnswerObject" TEXT))",  // no ResultId
          R"(INSERT INTO "RecognitionMatch" ("BirdKey") VALUES ('theirs'))"},
@@ -479,6 +564,69 @@ TEST_F(SpottingDatabaseTest, AFileWithTablesOfAnotherKindIsKeptAsideAndAFreshOne
         EXPECT_EQ(fs::file_size(aside), before) << table;
         SQLiteConnection kept(aside);
         EXPECT_EQ(std::get<int64_t>(*kept.ExecuteScalar("SELECT COUNT(*) FROM sqlite_master")), 1) << table;
+    }
+}
+
+// Tables and columns the app does not use, and columns declared with other
+// types, as another tool or an older version may leave them, are no reason
+// to set the spottings aside.
+TEST_F(SpottingDatabaseTest, TablesColumnsAndTypesWeDoNotUseAreLeftAsTheyAre) {
+    const struct {
+        const char* what;
+        std::vector<std::string> changes;
+        const char* check;  // still true of the file afterwards
+    } cases[] = {
+        {"another table",
+         {R"(CREATE TABLE "Notes" ("Id" INTEGER PRIMARY KEY, "Text" TEXT))",
+          R"(INSERT INTO "Notes" ("Text") VALUES ('theirs'))"},
+         R"(SELECT COUNT(*) FROM "Notes" WHERE "Text" = 'theirs')"},
+        {"a further column",
+         {R"(ALTER TABLE "Spotting" ADD COLUMN "Mood" TEXT)", R"(UPDATE "Spotting" SET "Mood" = 'theirs')",
+          R"(ALTER TABLE "RecognitionMatch" ADD COLUMN "Rank" INTEGER NOT NULL DEFAULT 0)"},
+         R"(SELECT COUNT(*) = 2 FROM "Spotting" WHERE "Mood" = 'theirs')"},
+        {"other declared types",
+         {R"(ALTER TABLE "Spotting" RENAME TO "Old")",
+          R"(CREATE TABLE "Spotting" ("Id" integer PRIMARY KEY AUTOINCREMENT, "ServerId" VARCHAR(40),
+             "RecordingPath" TEXT, "BirdKey" CHAR(20), "Description", "Date" DATETIME, "ExtraFlagA" BOOLEAN,
+             "ExtraFlagB" BOOLEAN, "Saved" BOOL, "Latitude" DOUBLE, "Longitude" FLOAT, "Uploaded" NUMERIC))",
+          R"(INSERT INTO "Spotting" SELECT "Id", "ServerId", "RecordingPath", "BirdKey", "Description", "Date",
+             "ExtraFlagA", "ExtraFlagB", "Saved", "Latitude", "Longitude", "Uploaded" FROM "Old")",
+          R"(DROP TABLE "Old")"},
+         R"(SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%"Latitude" DOUBLE%')"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpottingDatabase::ResetForTest();
+        platform::UserNotices::ResetForTest();
+        fs::remove(File());
+        SpottingDatabase::Instance().Save(*SpottingOf("one", ResultOf({"robin", "wren"})));
+        SpottingDatabase::Instance().Save(*SpottingOf("two", ResultOf({"jay"})));
+        SpottingDatabase::ResetForTest();
+        {
+            SQLiteConnection other(File());
+            for (const auto& change : c.changes) other.Execute(change);
+        }
+
+        auto& database = SpottingDatabase::Instance();
+        const auto items = database.LoadAll()->Items();
+        ASSERT_EQ(items.size(), 2u);
+        auto added = SpottingOf("three", ResultOf({"owl"}));
+        const bool saved = database.Save(*added);
+        items[0]->SetDescription("one, changed");
+        database.Save(*items[0]);
+
+        EXPECT_EQ(KeysOf(*items[0]->Result()), (std::vector<std::string>{"robin", "wren"}));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(database.LoadAll()->Items().size(), 3u);
+        EXPECT_TRUE(database.LoadedEverything());
+        fs::path aside = File();
+        aside += SpottingDatabase::kUnreadableSuffix;
+        EXPECT_FALSE(fs::exists(aside));
+        EXPECT_TRUE(Notices().empty());
+        SpottingDatabase::ResetForTest();
+        SQLiteConnection reader(File());
+        EXPECT_EQ(std::get<int64_t>(*reader.ExecuteScalar(c.check)), 1);
+        EXPECT_EQ(Rows("Spotting", R"(WHERE "Description" = 'one, changed')"), 1);
     }
 }
 

@@ -343,5 +343,57 @@ TEST_F(SpottingManagerTest, ReloadKeepsOnlyTheStoredSpottings) {
     EXPECT_EQ(SpottingManager::Instance().Spottings()->Items().size(), 1u);
 }
 
+// A save copies the recording into the kept folder before its transaction;
+// killed in between, the copy is named by no spotting. The next start clears
+// it, unless some stored spotting could not be read, which may name it.
+TEST_F(SpottingManagerTest, KeptRecordingsNoSpottingNamesAreClearedAtTheNextStart) {
+    const fs::path kept = documents.Path() / SpottingManager::kKeptRecordingsFolder;
+    const auto keep = [&](const std::string& name) {
+        fs::create_directories(kept);
+        std::ofstream(kept / name) << "sound";
+        return (kept / name).string();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> damage;  // to the stored spottings, before the start
+        bool cleared;
+    } cases[] = {
+        {"every spotting read", {}, true},
+        {"a spotting row unreadable",
+         [&] {
+             SQLiteConnection(documents.Path() / SpottingDatabase::kFileName)
+                 .Execute(R"(UPDATE "Spotting" SET "Date" = 'yesterday' WHERE "Id" = 1)");
+         },
+         false},
+        {"an earlier file set aside", [&] { std::ofstream(documents.Path() / "Spottings.sqlite.unreadable") << "x"; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAll();
+        fs::remove_all(kept);
+        fs::remove(documents.Path() / SpottingDatabase::kFileName);
+        fs::remove(documents.Path() / "Spottings.sqlite.unreadable");
+        auto named = NewSpotting("named");
+        named->SetRecordingPath(keep("named.m4a"));
+        auto moved = NewSpotting("moved with its documents folder");
+        moved->SetRecordingPath("/elsewhere/KeptRecordings/moved.m4a");
+        keep("moved.m4a");
+        SpottingDatabase::Instance().Save(*named);
+        SpottingDatabase::Instance().Save(*moved);
+        keep("unnamed.m4a");  // a save killed after the copy
+        if (c.damage) c.damage();
+        ResetAll();
+
+        testing::internal::CaptureStderr();
+        SpottingManager::Instance();
+        testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(fs::exists(kept / "named.m4a"));
+        EXPECT_TRUE(fs::exists(kept / "moved.m4a"));
+        EXPECT_EQ(fs::exists(kept / "unnamed.m4a"), !c.cleared);
+    }
+}
+
 }  // namespace
 }  // namespace core

@@ -233,30 +233,47 @@ TEST_F(SQLiteMappingTest, ADoubleQuotedNameOfAMissingColumnIsAnErrorNotAText) {
     EXPECT_THROW(db_->Execute("CREATE INDEX \"ByMissing\" ON \"Note\" (\"Missing\")"), core::SQLiteError);
 }
 
-TEST_F(SQLiteMappingTest, ATableMatchesOnlyWithTheMappingsColumns) {
+TEST_F(SQLiteMappingTest, ATableIsUsableWhenItHoldsTheMappingsColumnsWhateverElseItHas) {
     const struct {
         const char* table;
-        bool matches;
+        bool usable;
     } cases[] = {
         {nullptr, true},  // as CreateTable makes it
         {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" integer,
              "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER))", true},
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, "More" TEXT))", true},  // one more
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" VARCHAR(80), "Body", "Done" BOOLEAN,
+             "Weight" DOUBLE, "Score" NUMERIC, "When" DATETIME, "ParentId" INT))", true},  // other types
+        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, "More" TEXT NOT NULL DEFAULT ''))",
+         true},
         {R"(CREATE TABLE "Note" ("Id", "Name"))", false},
         {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
              "Weight" REAL, "Score" REAL, "When" INTEGER))", false},  // one missing
         {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
-             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, "More" TEXT))", false},
-        {R"(CREATE TABLE "Note" ("Id" INTEGER PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
-             "Weight" REAL, "Score" REAL, "When" TEXT, "ParentId" INTEGER))", false},  // another type
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, "More" TEXT NOT NULL))",
+         false},  // every insert refused
         {R"(CREATE TABLE "Note" ("Id" INTEGER, "Title" TEXT PRIMARY KEY, "Body" TEXT, "Done" INTEGER,
              "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER))", false},  // another key
+        {R"(CREATE TABLE "Note" ("Id" INT PRIMARY KEY, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER))", false},  // not the row id
+        {R"(CREATE TABLE "Note" ("Id" INTEGER, "Title" TEXT, "Body" TEXT, "Done" INTEGER,
+             "Weight" REAL, "Score" REAL, "When" INTEGER, "ParentId" INTEGER, PRIMARY KEY ("Id", "Title")))",
+         false},
     };
     for (const auto& c : cases) {
         if (c.table) {
             db_->Execute("DROP TABLE \"Note\"");
             db_->Execute(c.table);
         }
-        EXPECT_EQ(SQLiteExtensions::TableMatches<Note>(*db_), c.matches) << (c.table ? c.table : "made by CreateTable");
+        EXPECT_EQ(SQLiteExtensions::TableUsable<Note>(*db_), c.usable) << (c.table ? c.table : "made by CreateTable");
+        if (!c.usable) continue;
+        // And it takes and gives back a record.
+        Note note = MakeNote("usable");
+        db_->Insert(note);
+        EXPECT_EQ(Bodies(db_->QueryAll<Note>()), std::vector<std::string>{"usable"}) << c.table;
+        db_->Execute("DELETE FROM \"Note\"");
     }
     db_->Execute("CREATE TABLE \"Other\" (\"A\")");
     EXPECT_EQ(SQLiteExtensions::TableNames(*db_), (std::vector<std::string>{"Note", "Other"}));

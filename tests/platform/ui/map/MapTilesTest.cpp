@@ -53,6 +53,22 @@ std::string Png(const QColor& colour, int side = ui::MapTileSource::kTileSize) {
     return bytes.toStdString();
 }
 
+// A picture that does not compress: about three bytes a pixel.
+std::string NoisePng(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 // Near enough: the graticule's faint lines may cross a sampled point.
 bool Looks(const QColor& seen, const QColor& wanted) {
     return std::abs(seen.red() - wanted.red()) < 60 && std::abs(seen.green() - wanted.green()) < 60 &&
@@ -345,6 +361,35 @@ TEST_F(MapTilesTest, MemoryKeepsTheTilesUsedLastAndTheOthersComeBackFromDisk) {
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
+// A server of large tiles, or long use, fills the disk no further than the
+// bound: the tiles written longest ago make room.
+TEST_F(MapTilesTest, TheTilesOnDiskStayWithinTheirBoundOldestOutFirst) {
+    const auto tileBytes = Png(kServed).size();
+    auto source = std::make_unique<ui::MapTileSource>(Template(), cache / "bounded", [] {}, 12 * tileBytes);
+    std::vector<std::vector<Key>> batches(3);
+    for (int batch = 0; batch < 3; ++batch) {
+        for (int x = 0; x < 8; ++x) batches[batch].push_back({9, x, 100 + batch});
+        source->Want(batches[batch]);
+        ASSERT_TRUE(MainThread::RunUntil([&] {
+            for (const Key& key : batches[batch])
+                if (!source->Find(key)) return false;
+            return true;
+        }));
+        // Written at distinct times, each batch after the one before.
+        for (const Key& key : batches[batch])
+            if (fs::exists(source->FileFor(key)))
+                fs::last_write_time(source->FileFor(key),
+                                    fs::file_time_type::clock::now() - std::chrono::hours(10 - batch));
+    }
+
+    std::uintmax_t kept = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(cache / "bounded"))
+        if (entry.is_regular_file()) kept += entry.file_size();
+    EXPECT_LE(kept, 12 * tileBytes);
+    for (const Key& key : batches[0]) EXPECT_FALSE(fs::exists(source->FileFor(key)));
+    for (const Key& key : batches[2]) EXPECT_TRUE(fs::exists(source->FileFor(key)));
+}
+
 TEST_F(MapTilesTest, WhatIsNoTileIsNeitherShownNorKeptAndIsAskedForAgainOnlyAfterABackOff) {
     struct Case {
         const char* name;
@@ -356,6 +401,7 @@ TEST_F(MapTilesTest, WhatIsNoTileIsNeitherShownNorKeptAndIsAskedForAgainOnlyAfte
         {"a web page", {200, "<html><body>Busy</body></html>", "text/html"}},
         {"a cut short picture", {200, tile.substr(0, tile.size() / 2), "image/png"}},
         {"a picture far larger than a tile", {200, Png(kServed, 2 * ui::MapTileSource::kMaxTileSide), "image/png"}},
+        {"a tile of more bytes than a tile takes", {200, NoisePng(ui::MapTileSource::kMaxTileSide), "image/png"}},
         {"not found", {404, "no such tile", "text/plain"}},
         {"server error", {503, "", "text/plain"}},
         {"refused connection", {}, true},
