@@ -9,6 +9,11 @@ namespace platform {
 // mail address in its mail program). Used on the main thread.
 class UrlOpener {
 public:
+    // What the user is told when a web page was to open and could not.
+    static constexpr const char* kNoBrowserTitle = "No web browser";
+    static constexpr const char* kNoBrowserMessage =
+        "No web browser could be opened. Install one, or set the desktop's default web browser, and try again.";
+
     static std::shared_ptr<UrlOpener> CreateDefault();  // the desktop's
     virtual ~UrlOpener() = default;
 

@@ -460,16 +460,25 @@ struct RecordingSession::Shared : std::enable_shared_from_this<Shared> {
                 std::lock_guard lock(mutex);
                 const auto& first = recorders[0];
                 if (first) Log(kNoMicrophoneLog + first->FailureText());
-                if (first && first->LastFailure() == SoundRecorder::Failure::Storage) {
+                const auto failure = first ? first->LastFailure() : SoundRecorder::Failure::Recorder;
+                const std::string cause = first ? " (" + first->FailureText() + ")." : std::string(".");
+                if (failure == SoundRecorder::Failure::Storage) {
                     status = kStorageStatus;
-                    message = kStorageMessage + SoundRecorder::RecordingsFolder().string() + " (" +
-                              first->FailureText() + ").";
+                    message = kStorageMessage + SoundRecorder::RecordingsFolder().string() + cause;
+                } else if (failure == SoundRecorder::Failure::MicrophoneFile) {
+                    status = kMicrophoneFileStatus;
+                    std::string reason = first->FailureText();
+                    if (reason.empty() || reason.back() != '.') reason += '.';
+                    message = kMicrophoneFileMessage + reason + kMicrophoneFileAdvice;
+                } else if (failure == SoundRecorder::Failure::SoundMissing) {
+                    status = kNoSoundStatus;
+                    message.clear();
                 }
             }
             Stop();
             OnMain([status, message](RecordingSessionHooks& hooks) {
                 hooks.ShowFailure(status);
-                hooks.ShowRecordingProblem(kProblemTitle, message, kCommonButtonText);
+                if (!message.empty()) hooks.ShowRecordingProblem(kProblemTitle, message, kCommonButtonText);
             });
         }
     }

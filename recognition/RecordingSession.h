@@ -65,6 +65,15 @@ public:
     static constexpr const char* kNoMicrophoneMessage =
         "No microphone could be used. Connect one, check that Sivarond may use it, and try again.";
     static constexpr const char* kNoMicrophoneStatus = "Not recording: no microphone could be used";
+    // The sound file standing in for the microphone: around the platform's
+    // reason, which names the file.
+    static constexpr const char* kMicrophoneFileMessage = "Recording cannot start: ";
+    static constexpr const char* kMicrophoneFileAdvice =
+        " Give --microphone a sound file that can be read, or leave it out to record from the microphone.";
+    static constexpr const char* kMicrophoneFileStatus = "Not recording: the microphone file cannot be used";
+    // Without the sound part the user has been told of the missing part: the
+    // status line alone says why nothing records.
+    static constexpr const char* kNoSoundStatus = "Not recording: sound is not available";
     // Followed by the folder, then the system's reason in brackets and a full stop.
     static constexpr const char* kStorageMessage = "Recordings cannot be stored in ";
     static constexpr const char* kStorageStatus = "Not recording: recordings cannot be stored";

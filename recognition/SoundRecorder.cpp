@@ -78,13 +78,18 @@ bool SoundRecorder::PrepareAudioRecording(int32_t n) {
         settings.quality = AudioRecorderSettings::Quality::High;
 
         std::string error;
-        recorder_ = platform::Platform::Instance().Get<AudioDevices>()->CreateRecorder(path, settings, error);
-        if (!recorder_) return Fail(Failure::Recorder, kCannotCreateRecorderText + path, error);
+        const auto devices = platform::Platform::Instance().Get<AudioDevices>();
+        const Failure unusable = devices->Source() == AudioDevices::SoundSource::Missing ? Failure::SoundMissing
+                                 : devices->Source() == AudioDevices::SoundSource::MicrophoneFile
+                                     ? Failure::MicrophoneFile
+                                     : Failure::Recorder;
+        recorder_ = devices->CreateRecorder(path, settings, error);
+        if (!recorder_) return Fail(unusable, kCannotCreateRecorderText + path, error);
         if (!recorder_->Prepare()) {
             const std::string cause = recorder_->ErrorText();
             recorder_.reset();
             core::FileHelper::Delete(path);  // an empty file the platform may have made
-            return Fail(Failure::Recorder, kCannotPrepareText + path, cause);
+            return Fail(unusable, kCannotPrepareText + path, cause);
         }
         recorder_->SetFinishedHandler(
             [this](platform::audio::AudioRecorder& recorder, bool successfully) {

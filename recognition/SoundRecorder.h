@@ -47,8 +47,9 @@ public:
     using TimePoint = platform::dispatch::Scheduler::TimePoint;
 
     // Why the last preparation failed: the recordings folder cannot take the
-    // file, or no recorder could be made or prepared (the microphone).
-    enum class Failure { None, Storage, Recorder };
+    // file, or no recorder could be made or prepared: from the microphone, from
+    // the sound file standing in for it, or at all (the sound part is missing).
+    enum class Failure { None, Storage, Recorder, MicrophoneFile, SoundMissing };
 
     // Switches the audio session to play-and-record; prepares nothing.
     explicit SoundRecorder(int32_t slot);

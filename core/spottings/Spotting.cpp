@@ -2,6 +2,7 @@
 
 #include "core/support/DateCulture.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace core {
@@ -27,7 +28,11 @@ std::string Spotting::DateText() const {
 
 std::string Spotting::DateText2() const { return DateText(); }
 
-bool Spotting::HasLocation() const { return latitude_ > 0.0 && longitude_ > 0.0; }
+bool Spotting::HasLocation() const {
+    const bool onEarth = std::isfinite(latitude_) && std::isfinite(longitude_) && std::abs(latitude_) <= 90.0 &&
+                         std::abs(longitude_) <= 180.0;
+    return onEarth && !(latitude_ == 0.0 && longitude_ == 0.0);
+}
 
 bool Spotting::Resembles(const Spotting& other) const {
     return description_ == other.description_ || recordingPath_ == other.recordingPath_ ||

@@ -69,8 +69,8 @@ public:
 
     std::string DateText() const;
     std::string DateText2() const;
-    // Only positive coordinates count: 0.0 stands for "no location", so a place
-    // south of the equator or west of Greenwich counts as none as well.
+    // Any real place on Earth, west and south included; 0.0, 0.0 is what the
+    // app stores while it has no position fix, so it counts as none.
     bool HasLocation() const;
     // True at the first equal pair of description, recording path or bird key.
     bool Resembles(const Spotting& other) const;

@@ -106,12 +106,12 @@ void SpottingManager::Reload() { spottings_ = SpottingDatabase::Instance().LoadA
 bool SpottingManager::Save(const std::shared_ptr<Spotting>& spotting, std::string* why) {
     if (!spotting) return false;
     const auto& items = spottings_->Items();
-    if (spotting->Id() == 0 && std::find(items.begin(), items.end(), spotting) == items.end())
-        spottings_->Add(spotting);
+    const bool listed = std::find(items.begin(), items.end(), spotting) != items.end();
     // Written first, so that a spotting that could not be stored is neither
-    // marked saved nor announced. The write assigns only ids, which the
-    // request does not carry, so the request says what it would have before.
+    // listed, marked saved nor announced. The write assigns only ids, which
+    // the request does not carry, so the request says what it would have before.
     if (!SpottingDatabase::Instance().Save(*spotting, why)) return false;
+    if (!listed) spottings_->Add(spotting);
     SendSaveRequestAsync(spotting).Detach();
     spotting->SetSaved(true);
     return true;

@@ -11,6 +11,8 @@ class MissingAudioDevices final : public AudioDevices {
 public:
     explicit MissingAudioDevices(std::string reason) : reason_(std::move(reason)) {}
 
+    SoundSource Source() const override { return SoundSource::Missing; }
+
     std::shared_ptr<AudioRecorder> CreateRecorder(const std::string&, const AudioRecorderSettings&,
                                                   std::string& error) override {
         error = reason_;

@@ -20,7 +20,15 @@ public:
         Silent,   // plays in real time into nothing (tests, machines without sound)
     };
 
+    // Where recorders take their sound from, so that a recorder that cannot
+    // be made is told by its cause: a microphone, a sound file standing in for
+    // one, or nothing at all because the sound part could not be loaded (the
+    // user has been told that already).
+    enum class SoundSource { Microphone, MicrophoneFile, Missing };
+
     virtual ~AudioDevices() = default;
+
+    virtual SoundSource Source() const { return SoundSource::Microphone; }
 
     // None, with the reason in `error`, when the settings or the microphone
     // cannot be used.

@@ -27,7 +27,13 @@ std::shared_ptr<ComposeViewController> ComposeViewController::Create(SocialServi
     return Make<ComposeViewController>(service);
 }
 
-const char* ComposeViewController::ResultName(Result result) { return result == Result::Done ? "Done" : "Cancelled"; }
+const char* ComposeViewController::ResultName(Result result) {
+    switch (result) {
+        case Result::Done: return "Done";
+        case Result::NoBrowser: return "No browser";
+        default: return "Cancelled";
+    }
+}
 
 ComposeViewController::ComposeViewController(SocialService service) : service_(service) {}
 
@@ -121,7 +127,11 @@ void ComposeViewController::PostPressed() {
     dispatch::ThreadPool::Shared().Post([sharing, picture, service = service_, text = Text(), completion = completion_] {
         try {
             const std::string page = sharing->Post(service, text, *picture);
-            dispatch::MainThread::Post([page] { Platform::Instance().Get<UrlOpener>()->Open(page); });
+            dispatch::MainThread::Post([page, completion] {
+                const bool opened = Platform::Instance().Get<UrlOpener>()->Open(page);
+                completion->Run(opened ? Result::Done : Result::NoBrowser);
+            });
+            return;
         } catch (const std::exception& e) {
             LogLine(std::string(kPostFailedLog) + e.what());
         }

@@ -16,11 +16,12 @@ namespace platform::ui {
 // change it) and the picture, with Post and Cancel. Post hands the post to
 // the system's SocialSharing on a worker thread and opens the page on which
 // the user finishes it; Cancel posts nothing. Either way the completion
-// handlers run once, Post's on that worker thread: whoever presented the
-// sheet dismisses it.
+// handlers run once, Post's on the main thread once the page was to open:
+// whoever presented the sheet dismisses it.
 class ComposeViewController : public ViewController {
 public:
-    enum class Result { Cancelled = 0, Done = 1 };
+    // NoBrowser: handed over, but no browser could open the page to finish it on.
+    enum class Result { Cancelled = 0, Done = 1, NoBrowser = 2 };
     using CompletionHandler = std::function<void(Result)>;
 
     static constexpr const char* kTextName = "composeText";

@@ -152,6 +152,10 @@ void BirdsViewController::ShowBirdDetail(const platform::ui::IndexPath& indexPat
 void BirdsViewController::ShowBirds(std::shared_ptr<const core::BirdList> birds) {
     AllBirdsTableView->SetSource(std::make_shared<BirdsTableViewSource>(std::move(birds), this));
     ReloadList();
+    // Another list starts at its first bird, not where the last one was left.
+    platform::dispatch::MainThread::Post(platform::dispatch::MainThread::Owner(this), [this] {
+        if (AllBirdsTableView) AllBirdsTableView->ScrollToTop();
+    });
 }
 
 void BirdsViewController::ReloadList() {

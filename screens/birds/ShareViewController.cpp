@@ -120,6 +120,10 @@ void ShareViewController::Share(platform::SocialService service, const char* scr
         platform::dispatch::MainThread::Post(owner, [screen, result] {
             screen->DismissViewController(true);
             core::Logger::Log(std::string(kComposeResultLog) + ComposeViewController::ResultName(result));
+            if (result == ComposeViewController::Result::NoBrowser)
+                platform::dispatch::FireAndForget(screen->ShowAlert(platform::UrlOpener::kNoBrowserTitle,
+                                                                    platform::UrlOpener::kNoBrowserMessage,
+                                                                    {kAlertButton}));
         });
     });
     PresentViewController(std::move(sheet), true);

@@ -38,11 +38,6 @@ namespace {
 // An endless repeat: the largest single-precision value.
 constexpr double kEndless = 3.4028235e38;
 
-void OpenUrl(const std::string& url) {
-    // Whether the system could open it is not looked at: nothing is shown either way.
-    platform::Platform::Instance().Get<platform::UrlOpener>()->Open(url);
-}
-
 }  // namespace
 
 IntroSceneViewController::~IntroSceneViewController() {
@@ -211,7 +206,7 @@ void IntroSceneViewController::OpenNotificationLink() {
     if (!record) return;  // the banner cannot be shown without one
     core::AnalyticsTracker::TrackEventWithText(record->Text);
     if (record->LinkContainsMarker())
-        OpenUrl(*record->Url);
+        OpenPage(*record->Url);
     else
         ShowNotification(false);
 }
@@ -265,14 +260,21 @@ void IntroSceneViewController::btnToggleMenuAction(QObject*) { SlideMenu(false);
 void IntroSceneViewController::btnStartAppAction(QObject*) {}
 void IntroSceneViewController::btnStartBirdIndex(QObject*) {}
 
+void IntroSceneViewController::OpenPage(const std::string& url) {
+    if (platform::Platform::Instance().Get<platform::UrlOpener>()->Open(url)) return;
+    core::Logger::Log(kNoBrowserLog + url);
+    platform::dispatch::FireAndForget(
+        ShowAlert(platform::UrlOpener::kNoBrowserTitle, platform::UrlOpener::kNoBrowserMessage, {kNoBrowserButton}));
+}
+
 void IntroSceneViewController::btnOpenOstrelundURL(QObject*) {
     core::AnalyticsTracker::TrackScreen(kWebsiteScreenName);
-    OpenUrl(kWebsiteUrl);
+    OpenPage(kWebsiteUrl);
 }
 
 void IntroSceneViewController::btnOpenPromoURL(QObject*) {
     core::AnalyticsTracker::TrackScreen(kPromoScreenName);
-    OpenUrl(kPromoUrl);
+    OpenPage(kPromoUrl);
 }
 
 void IntroSceneViewController::btnStartBirdSpottings(QObject*) { PerformSegueIfPresent(kSpottingListSegue); }

@@ -93,6 +93,8 @@ public:
     void ShowNotification(bool hide);
     // The banner's tap: opens the record's link when it is one of ours, else hides the banner.
     void OpenNotificationLink();
+    // Opens a web page in the desktop's browser; tells the user when none could be opened.
+    void OpenPage(const std::string& url);
     void FadeInNotificationButton();
     // Shows the first-run alert; returns while it waits for the user.
     void ShowFirstStartAlert();
@@ -151,6 +153,8 @@ public:
     static constexpr const char* kKeepLog = "Keeping the unrecognised recording as a spotting";
     static constexpr const char* kOfferFailedLog = "Keeping the recording failed: ";
     static constexpr const char* kScreenMissingLog = "Screen missing: ";
+    static constexpr const char* kNoBrowserLog = "No web browser could open ";
+    static constexpr const char* kNoBrowserButton = recognition::RecordingSession::kCommonButtonText;
 
     recognition::RecordingSession& Session() { return *session_; }
 

@@ -35,6 +35,7 @@
 #include <QWidget>
 
 #include <condition_variable>
+#include <exception>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -88,6 +89,7 @@ MySpottingViewController::~MySpottingViewController() {
 
 void MySpottingViewController::SetCurrentSpotting(std::shared_ptr<core::Spotting> spotting) {
     currentSpotting_ = std::move(spotting);
+    kept_.reset();
 }
 
 void MySpottingViewController::SetSessionRecording(std::optional<std::string> path) {
@@ -122,6 +124,8 @@ void MySpottingViewController::ViewDidLoad() {
     // The same recognition animation as the start screen's.
     imageCircleImage->SetAnimationImages(IntroSceneViewController::LoadCircleFrames());
     textDescription->SetTextColor(kRestingTextColor);
+    // The resting card shows whole lines, none cut at its lower edge.
+    textDescription->FitWholeLines();
 }
 
 void MySpottingViewController::ViewWillAppear(bool animated) {
@@ -135,6 +139,8 @@ void MySpottingViewController::ViewWillAppear(bool animated) {
     } catch (const std::exception& e) {
         core::Logger::Log(std::string(kFillFailedLog) + e.what());
     }
+    // Taken once, after the first fill has dropped a key the catalogue lacks.
+    if (!kept_) kept_ = Current();
 }
 
 void MySpottingViewController::FillFromSpotting() {
@@ -190,6 +196,7 @@ void MySpottingViewController::FillFromSpotting() {
     imagePencilEditOutlet->SetHidden(description && !description->empty());
     labelTitle->SetText(spotting.DateText2());
     textDescription->SetText(description.value_or(""));
+    textDescription->ScrollToTop();
     textDescription->SetBeginEditingHandler([screen = QPointer<MySpottingViewController>(this)] {
         if (screen && screen->textDescription) screen->EditingStarted(*screen->textDescription);
     });
@@ -304,6 +311,8 @@ void MySpottingViewController::MoveDescription(std::int32_t mode) {
 
 void MySpottingViewController::EndDescriptionEditing() {
     DismissKeyboard();
+    // At rest the note reads from its start, not from where the typing ended.
+    textDescription->ScrollToTop();
     MoveDescription(1);
 }
 
@@ -329,7 +338,8 @@ void MySpottingViewController::RunOnMainThread() {
 
 void MySpottingViewController::btnBackAction(QObject*) {
     core::Logger::Log(kBackLog);
-    GoBack();
+    // Leaving keeps the user's changes; a save that fails keeps the user here, told why.
+    if (KeepChanges()) GoBack();
 }
 
 void MySpottingViewController::btnChooseBirdAction(QObject*) {
@@ -399,22 +409,56 @@ void MySpottingViewController::btnPlayOwnSoundAction(QObject*) {
 
 void MySpottingViewController::OnPlaybackFinished() { StopPlayer(); }
 
-void MySpottingViewController::btnSaveAction(QObject*) {
-    if (!currentSpotting_) return;
+void MySpottingViewController::btnSaveAction(QObject*) { Store(); }
+
+bool MySpottingViewController::Store() {
+    if (!currentSpotting_) return true;
     auto& state = RecognitionState::Instance();
     // Before the recording is kept: its first call clears kept recordings
     // that no stored spotting names.
     auto& manager = core::SpottingManager::Instance();
-    currentSpotting_->SetDescription(textDescription->Text());
+    // A note typed since the last save is a change, ended with Done or not.
+    const std::string text = textDescription->Text();
+    if (kept_ && text != kept_->description) currentSpotting_->SetSaved(false);
+    currentSpotting_->SetDescription(text);
     if (!currentSpotting_->RecordingPath()) currentSpotting_->SetRecordingPath(state.KeepRecording(sessionRecording_));
-    if (currentSpotting_->Saved()) return;
+    if (currentSpotting_->Saved()) return true;
     // The result screen offers saving again while nothing is stored.
     std::string why;
-    if (manager.Save(currentSpotting_, &why))
-        state.SetResultSaved(true);
-    else
+    if (!manager.Save(currentSpotting_, &why)) {
         platform::dispatch::FireAndForget(
             ShowAlert(kNotSavedTitle, kNotSavedMessage + why, {RecognitionState::kReportAcceptedText}));
+        return false;
+    }
+    state.SetResultSaved(true);
+    kept_ = Current();
+    return true;
+}
+
+MySpottingViewController::Kept MySpottingViewController::Current() const {
+    Kept now;
+    if (!currentSpotting_) return now;
+    now.description = textDescription ? textDescription->Text() : currentSpotting_->Description().value_or("");
+    now.birdKey = currentSpotting_->BirdKey();
+    now.result = currentSpotting_->Result();
+    return now;
+}
+
+bool MySpottingViewController::HasChangesToKeep() const {
+    if (!currentSpotting_) return false;
+    const Kept now = Current();
+    if (currentSpotting_->Id() != 0)
+        return !kept_ || now.description != kept_->description || now.birdKey != kept_->birdKey ||
+               now.result != kept_->result;
+    // Never stored: kept unless it is as blank as the add button made it.
+    return !now.description.empty() || (now.birdKey && !now.birdKey->empty()) || now.result || OwnRecording();
+}
+
+bool MySpottingViewController::KeepChanges() {
+    if (!HasChangesToKeep()) return true;
+    core::Logger::Log(kKeepOnLeavingLog);
+    currentSpotting_->SetSaved(false);
+    return Store();
 }
 
 void MySpottingViewController::btnShowResultAction(QObject*) { core::Logger::Log(kShowResultLog); }
@@ -437,6 +481,7 @@ platform::dispatch::Task<void> MySpottingViewController::Recognize(std::string p
     const std::shared_ptr<core::Spotting> spotting = currentSpotting_;
     if (!spotting) co_return;
     const QPointer<const QObject> owner(this);
+    std::exception_ptr failure;
     try {
         core::Logger::Log(kRecognizePathLog + path);
         const std::string dateText = TimeStampOf(spotting->Date());
@@ -489,7 +534,15 @@ platform::dispatch::Task<void> MySpottingViewController::Recognize(std::string p
         throw;
     } catch (const std::exception& e) {
         core::Logger::Log(std::string(kRecognizeFailedLog) + e.what());
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    // A failed request changes nothing of the spotting; the user learns what failed.
+    co_await platform::dispatch::MainThread::Resume(owner);
+    StopRecognitionAnimation();
+    platform::dispatch::FireAndForget(ShowAlert(kRecognizeFailedTitle,
+                                                recognition::RecordingSession::DescribeFailure(failure) + ".",
+                                                {recognition::RecordingSession::kCommonButtonText}));
 }
 
 void MySpottingViewController::btnShareAction(QObject*) { core::Logger::Log(kShareLog); }
@@ -517,7 +570,7 @@ void MySpottingViewController::Close(const std::string&) {
 void MySpottingViewController::CloseScreen(const std::string&) {
     DismissKeyboard();
     StopPlayer();
-    GoBack();
+    if (KeepChanges()) GoBack();
 }
 
 void MySpottingViewController::GoBack() {

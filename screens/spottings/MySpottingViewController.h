@@ -55,6 +55,8 @@ public:
     // Shown in place of the bird after a negative re-recognition (resources).
     static constexpr const char* kUnknownBirdPicture = "MySpottingUnknownBird.png";
     static constexpr const char* kNotRecognisedText = "No bird was recognised in this recording.";
+    // Told when the request fails, above what failed as the recording screens word it.
+    static constexpr const char* kRecognizeFailedTitle = "Not recognised again";
     // Said when the user asks to recognise a spotting that has no recording.
     static constexpr const char* kNoRecordingTitle = "No recording";
     static constexpr const char* kNoRecordingMessage =
@@ -93,6 +95,7 @@ public:
     static constexpr const char* kNotSavedMessage = "The spotting could not be saved. ";
 
     static constexpr const char* kBackLog = "Spotting: back";
+    static constexpr const char* kKeepOnLeavingLog = "Spotting: leaving with changes, they are saved";
     static constexpr const char* kChooseBirdLog = "Spotting: choose another bird";
     static constexpr const char* kBirdPageLog = "Spotting: bird page";
     static constexpr const char* kPlayLog = "Spotting: play own recording";
@@ -199,6 +202,23 @@ public:
 
 private:
     void FillFromSpotting();
+    // What the store holds of the spotting (or held when the screen opened it):
+    // leaving keeps what differs from it.
+    struct Kept {
+        std::string description;
+        std::optional<std::string> birdKey;
+        std::shared_ptr<core::RecognitionResult> result;
+    };
+    Kept Current() const;
+    // Whether leaving now would lose something the user has: a changed
+    // spotting, or a new one that holds more than a blank row would.
+    bool HasChangesToKeep() const;
+    // Saves the spotting when leaving would lose something; false when that
+    // save failed (the user is told, and stays).
+    bool KeepChanges();
+    // Stores the spotting as the save button does; false, with the user told
+    // why, when the store could not.
+    bool Store();
     // The spotting's own recording, or the session's it was made from; none
     // when it has neither.
     std::optional<std::string> OwnRecording() const;
@@ -214,6 +234,7 @@ private:
 
     std::shared_ptr<core::Spotting> currentSpotting_;
     std::optional<std::string> sessionRecording_;
+    std::optional<Kept> kept_;
     std::shared_ptr<platform::audio::AudioPlayer> player_;
     platform::NotificationCenter::ObserverToken notificationObserver_ = 0;
     platform::ui::Point restingCenter_;

@@ -5,6 +5,7 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/Logger.h"
 #include "platform/ui/views/TableView.h"
+#include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingTableViewCell.h"
 #include "screens/spottings/SpottingsViewController.h"
 
@@ -29,6 +30,13 @@ platform::ui::TableViewCell* SpottingTableViewSource::GetCell(platform::ui::Tabl
     if (spotting->BirdKey()) {
         const auto bird = core::BirdDatabase::Instance().GetBird(spotting->BirdKey());
         if (bird && bird->Name()) title = core::DisplayText::Of(*bird->Name());
+    }
+    // Without a bird the row still says what it is: a recording kept to be
+    // recognised later goes by the name the app gives one (a spotting's own
+    // name is not stored), any other spotting has no bird chosen yet.
+    if (title.empty()) {
+        const bool recorded = spotting->RecordingPath() && !spotting->RecordingPath()->empty();
+        title = recorded ? MySpottingViewController::kKeptSpottingName : kNoBirdTitle;
     }
     cell->UpdateCell(spotting->BirdKey().value_or(""), title, spotting->DateText(),
                      spotting->RecordingPath().value_or(""), Owner.data());

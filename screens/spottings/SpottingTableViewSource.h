@@ -17,6 +17,8 @@ class SpottingTableViewSource : public platform::ui::TableViewSource {
 public:
     static constexpr const char* kRowLog = "Spotting list: row selected ";
     static constexpr const char* kNoEditLog = "Spotting list: swipe ended without deleting";
+    // The title of a row whose spotting has neither a bird nor a name.
+    static constexpr const char* kNoBirdTitle = "No bird chosen";
 
     // The spotting manager's list, without an owner.
     SpottingTableViewSource();

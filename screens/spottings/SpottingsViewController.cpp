@@ -129,9 +129,9 @@ void SpottingsViewController::btnBackAction(QObject*) { DismissViewController(tr
 void SpottingsViewController::btnPlayBirdSound(QObject*) { core::Logger::Log(kPlayLog); }
 
 void SpottingsViewController::btnAddSpottingAction(QObject*) {
+    // Listed once it is saved: a spotting left blank never shows as a row.
     NewSpotting = std::make_shared<core::Spotting>(std::string(), std::string(), std::string(kNewSpottingBirdKey),
                                                    std::nullopt);
-    core::SpottingManager::Instance().AddToList(NewSpotting);
     PerformOpeningSegue(kOpenSpottingSegue);
 }
 

@@ -91,18 +91,28 @@ void WaitRealTime(ScreenHarness& app, std::chrono::milliseconds duration) {
     app.WaitUntil([&] { return std::chrono::steady_clock::now() >= end; }, duration * 2);
 }
 
-// The spotting list over a few stored spottings round a harbour, opened from
-// the start screen; on the map, the user's position and one callout open.
-void ShowSpottingList(ScreenHarness& app, bool map) {
-    const struct {
+// The spotting list over a few stored spottings round a harbour (or, west
+// of Greenwich, round a park in New York), opened from the start screen; on
+// the map, the user's position and one callout open.
+void ShowSpottingList(ScreenHarness& app, bool map, bool west = false) {
+    struct Placed {
         const char* bird;
         double latitude, longitude;
         int hoursAgo;
-    } spottings[] = {
+    };
+    const std::vector<Placed> harbour = {
         {"european_robin", 59.9139, 10.7522, 2},      {"common_blackbird", 59.9212, 10.7341, 26},
         {"great_tit", 59.9051, 10.7705, 50},          {"song_thrush", 59.9270, 10.7630, 75},
         {"eurasian_wren", 59.8985, 10.7410, 170},     {"unknown", 0, 0, 0},
     };
+    const std::vector<Placed> park = {
+        {"european_robin", 40.7812, -73.9665, 3},     {"common_blackbird", 40.7736, -73.9712, 28},
+        {"great_tit", 40.7681, -73.9819, 52},         {"song_thrush", 40.7851, -73.9580, 80},
+        {"eurasian_wren", 40.7644, -73.9730, 150},
+    };
+    const auto& spottings = west ? park : harbour;
+    const platform::location::Coordinate user = west ? platform::location::Coordinate{40.7750, -73.9700}
+                                                     : platform::location::Coordinate{59.9127, 10.7461};
     for (const auto& s : spottings) {
         core::Spotting spotting(std::string(), std::string(), std::string(s.bird), std::nullopt);
         spotting.SetLatitude(s.latitude);
@@ -111,7 +121,7 @@ void ShowSpottingList(ScreenHarness& app, bool map) {
                                                            std::chrono::hours(s.hoursAgo)));
         core::SpottingDatabase::Instance().Save(spotting);
     }
-    core::AppStatics::SetPosition({59.9127, 10.7461});
+    core::AppStatics::SetPosition(user);
     auto positions = std::make_shared<testing_support::FakeLocationProvider>();
     platform::Platform::Instance().Install<platform::location::LocationProvider>(positions);
     app.ShowInitialScene();
@@ -120,7 +130,7 @@ void ShowSpottingList(ScreenHarness& app, bool map) {
     if (!list || !map) return;
     app.Tap(*list->ButtonMap);
     for (const auto& manager : positions->Managers())
-        manager->Feed({testing_support::FakeLocationManager::Fix(59.9127, 10.7461, 10)});
+        manager->Feed({testing_support::FakeLocationManager::Fix(user.latitude, user.longitude, 10)});
     list->SpottingsMapView->SelectAnnotation(list->SpottingsMapView->Annotations().front(), false);
 }
 
@@ -340,6 +350,8 @@ const std::vector<Shot>& Shots() {
         {"SpottingsViewController", [](ScreenHarness& app) { ShowSpottingList(app, false); }},
         // The same screen showing its map.
         {"SpottingsViewController-map", [](ScreenHarness& app) { ShowSpottingList(app, true); }},
+        // The map west of Greenwich: spottings round Central Park, New York.
+        {"SpottingsViewController-map-west", [](ScreenHarness& app) { ShowSpottingList(app, true, true); }},
         {"ShareViewController", [](ScreenHarness& app) { ShowShare(app, false); }},
         // The same screen with the Twitter compose sheet open over it.
         {"ShareViewController-compose", [](ScreenHarness& app) { ShowShare(app, true); }},

@@ -9,6 +9,10 @@ namespace platform::audio {
 GstAudioDevices::GstAudioDevices(Microphone microphone, Output output)
     : microphone_(std::move(microphone)), output_(output) {}
 
+AudioDevices::SoundSource GstAudioDevices::Source() const {
+    return microphone_.kind == Microphone::Kind::File ? SoundSource::MicrophoneFile : SoundSource::Microphone;
+}
+
 std::shared_ptr<AudioRecorder> GstAudioDevices::CreateRecorder(const std::string& path,
                                                                const AudioRecorderSettings& settings,
                                                                std::string& error) {

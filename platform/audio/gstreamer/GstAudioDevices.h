@@ -9,6 +9,7 @@ class GstAudioDevices final : public AudioDevices {
 public:
     explicit GstAudioDevices(Microphone microphone, Output output = Output::Default);
 
+    SoundSource Source() const override;
     std::shared_ptr<AudioRecorder> CreateRecorder(const std::string& path, const AudioRecorderSettings& settings,
                                                   std::string& error) override;
     std::shared_ptr<AudioPlayer> CreatePlayer(const std::string& path, std::string& error) override;

@@ -3,7 +3,12 @@
 #include "platform/graphics/QtColor.h"
 #include "platform/ui/views/TextInputEvents.h"
 
+#include <QScrollBar>
 #include <QTextEdit>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace platform::ui {
 
@@ -34,6 +39,36 @@ void TextView::ScrollToEnd() {
         t->moveCursor(QTextCursor::End);
         t->ensureCursorVisible();
     }
+}
+
+void TextView::ScrollToTop() {
+    auto* t = text();
+    if (!t) return;
+    QTextCursor start = t->textCursor();
+    start.movePosition(QTextCursor::Start);
+    t->setTextCursor(start);
+    t->verticalScrollBar()->setValue(0);
+}
+
+void TextView::FitWholeLines() {
+    auto* t = text();
+    if (!t) return;
+    t->ensurePolished();  // the layout's style sheet sets the font
+    // A line as the document lays it out (whole pixels), not the font's exact height.
+    QTextLayout probe(QStringLiteral("Xg"), t->document()->defaultFont());
+    probe.beginLayout();
+    QTextLine first = probe.createLine();
+    first.setLineWidth(t->width());
+    probe.endLayout();
+    const double line = first.height();
+    if (line <= 0) return;
+    // The margin under the last line shows only when scrolled to the end:
+    // at rest it would show the top of the next line.
+    const double above = t->document()->documentMargin() + 2 * t->frameWidth();
+    const int lines = std::max(1, static_cast<int>((t->height() - above) / line));
+    Rect frame = Frame();
+    frame.Height = std::ceil(above + lines * line);
+    SetFrame(frame);
 }
 
 bool TextView::Editable() const { return text() && !text()->isReadOnly(); }

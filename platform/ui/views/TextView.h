@@ -28,6 +28,11 @@ public:
     void SetText(const std::string& text);
     // Scrolls so that the end of the text shows.
     void ScrollToEnd();
+    // Shows the text from its first line, the cursor there.
+    void ScrollToTop();
+    // Makes the view just high enough for the whole lines that fit in its
+    // height now, so that none shows cut in half at its bottom edge.
+    void FitWholeLines();
     bool Editable() const;
     void SetEditable(bool editable);
     // The placeholder shown while the view is empty takes this share of the text colour's opacity.

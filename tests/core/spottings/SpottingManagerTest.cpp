@@ -256,7 +256,7 @@ TEST_F(SpottingManagerTest, DeletingANeverStoredSpottingTouchesNoOtherRow) {
     EXPECT_EQ(RequestTo(kDeletePath).Param("server"), "");
 }
 
-TEST_F(SpottingManagerTest, AFailedSaveIsReportedAndTheSpottingIsNeitherMarkedNorSent) {
+TEST_F(SpottingManagerTest, AFailedSaveIsReportedAndTheSpottingIsNeitherListedMarkedNorSent) {
     auto& manager = SpottingManager::Instance();
     {
         SQLiteConnection other(documents.Path() / SpottingDatabase::kFileName);
@@ -271,6 +271,7 @@ TEST_F(SpottingManagerTest, AFailedSaveIsReportedAndTheSpottingIsNeitherMarkedNo
     EXPECT_FALSE(saved);
     EXPECT_FALSE(spotting->Saved());
     EXPECT_EQ(spotting->Id(), 0);
+    EXPECT_TRUE(manager.Spottings()->Items().empty()) << "the list shows what is stored";
     // A request would have been started before Save returned; give it time to arrive.
     MainThread::RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(service.Requests().empty());

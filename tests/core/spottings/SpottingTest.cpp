@@ -14,14 +14,21 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-TEST(SpottingTest, OnlyPositiveCoordinatesCountAsALocation) {
+// 0, 0 is what the app stores before any position fix; every other real place counts.
+TEST(SpottingTest, AnyRealPlaceCountsAsALocationButTheNoFixZeroes) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double latitude, longitude;
         bool has;
     } cases[] = {
-        {48.2, 11.6, true}, {48.2, -1.5, false}, {0.0, 0.0, false}, {-33.9, 151.2, false},
-        {0.0, 11.6, false}, {nan, 11.6, false},  {48.2, nan, false},
+        {48.2, 11.6, true},     {40.71, -74.01, true},  // Munich; New York
+        {-33.9, 151.2, true},   {-34.6, -58.4, true},   // Sydney; Buenos Aires
+        {53.35, -6.26, true},   {0.0, 11.6, true},      // Dublin; on the equator
+        {51.48, 0.0, true},     {90.0, -180.0, true},   // Greenwich; the very edges
+        {0.0, 0.0, false},      {nan, 11.6, false},     {48.2, nan, false},
+        {inf, 11.6, false},     {48.2, -inf, false},    {90.5, 11.6, false},
+        {-91.0, 11.6, false},   {48.2, 180.5, false},   {48.2, -200.0, false},
     };
     for (const auto& c : cases) {
         Spotting spotting;

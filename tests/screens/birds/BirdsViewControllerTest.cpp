@@ -207,6 +207,27 @@ TEST_F(ShippedCatalogueTest, ThePanelSlidesInAndOutAndClosingClearsTheFilter) {
     EXPECT_EQ(panel.Frame(), panelFrame);
 }
 
+// A colour picked (or dropped) gives another list, which starts at its top,
+// wherever the user had scrolled the list before.
+TEST_F(ShippedCatalogueTest, EachNewColourFilterShowsItsListFromTheTop) {
+    ToggleFilter();
+    auto& list = *screen_->AllBirdsTableView;
+    auto* scroll = static_cast<QAbstractScrollArea*>(list.Widget())->verticalScrollBar();
+    const QPointF inList = testing_support::WindowMouse::Centre(list.Widget());
+    for (int colour : {1, 6, 1}) {
+        SCOPED_TRACE(colour);
+        Mouse().Wheel(inList, 12);
+        RunPending();
+        ASSERT_GT(scroll->value(), 0) << "scrolled down by the wheel";
+        Tap(Colour(colour));
+        RunPending();
+        EXPECT_EQ(scroll->value(), 0);
+        EXPECT_EQ(list.Bounds().Y, 0);
+        ASSERT_GT(list.NumberOfRows(0), 0);
+        EXPECT_NE(Row(0), nullptr) << "the first bird shows";
+    }
+}
+
 TEST_F(CatalogueTest, SelectingARowOfAFilteredListOpensThatBirdsPage) {
     ToggleFilter();
     Tap(Colour(2));

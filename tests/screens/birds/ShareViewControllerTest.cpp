@@ -135,6 +135,25 @@ TEST_F(ShareTest, ThePostHandsTheTextAndTheCardOverOpensTheServicesPageAndCloses
     EXPECT_EQ(opener->Opened(), (std::vector<std::string>{FakeSocialSharing::kPageAddress + text}));
 }
 
+// Posting ends on the service's page in a browser: without one the sheet
+// goes and the user is told, instead of nothing happening.
+TEST_F(ShareTest, APostThatNoBrowserCanOpenIsToldToTheUser) {
+    opener->SetOpenableSchemes({});
+    sharing->SetAvailable({SocialService::Facebook});
+    auto* share = Open(PaddedRobin());
+    ASSERT_NE(share, nullptr);
+    Tap("btnShareFacebook");
+    ASSERT_NE(WaitForTopScreen<Compose>(), nullptr);
+
+    Tap(Compose::kPostButtonName);
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(PressAlertButton(0), (testing_support::ScreenHarness::Alert{
+                                       {platform::UrlOpener::kNoBrowserTitle, platform::UrlOpener::kNoBrowserMessage},
+                                       {ShareViewController::kAlertButton}}));
+    EXPECT_EQ(WaitForTopScreen<ShareViewController>(), share);
+    EXPECT_EQ(sharing->Posts().size(), 1u);
+}
+
 // The sheet's completion may come on any thread; the sheet goes on the main thread.
 TEST_F(ShareTest, ACompletionFromAnotherThreadDismissesTheSheetOnTheMainThread) {
     sharing->SetAvailable({SocialService::Facebook});

@@ -216,6 +216,22 @@ TEST_F(IntroSceneTest, TheOpenMenuOffersTheWebPagesAndClosesWhenTheScreenIsCover
     EXPECT_EQ(MenuLeft(), 320);
 }
 
+// Without a web browser the user learns so; nothing opens in silence.
+TEST_F(IntroSceneTest, AWebPageThatNoBrowserCanOpenIsToldToTheUser) {
+    opener->SetOpenableSchemes({});
+    Tap("btnToggleMenu");
+    WaitForMenu();
+    for (const char* button : {"btnOpenOstrelund", "btnOpenPromo"}) {
+        SCOPED_TRACE(button);
+        Tap(button);
+        ASSERT_TRUE(WaitForAlert());
+        EXPECT_EQ(PressAlertButton(0),
+                  (Alert{{platform::UrlOpener::kNoBrowserTitle, platform::UrlOpener::kNoBrowserMessage},
+                         {IntroSceneViewController::kNoBrowserButton}}));
+    }
+    EXPECT_TRUE(opener->Opened().empty());
+}
+
 TEST_F(IntroSceneTest, MySpottingsLeadsToTheSpottingListOnceTheStoryboardHasIt) {
     const bool hasList =
         Storyboard().FindScene(intro_->SceneIdentifier())->FindSegue(IntroSceneViewController::kSpottingListSegue);

@@ -4,6 +4,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/storyboard/Storyboard.h"
+#include "screens/info/SearchInfoViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "support/FakeRecorderDevices.h"
 #include "support/ScreenFixture.h"
@@ -103,6 +104,20 @@ TEST_F(RecordViewControllerTest, StatusLineOfA35SecondSession) {
     EXPECT_EQ(service.RequestCount(), 6u);
     // No fresh fix was asked for: the requests carry the position the app has.
     for (const auto& request : service.Requests()) EXPECT_EQ(request.Param("lat"), "0");
+}
+
+// The (i) button, once enabled, opens the information page that the start
+// screen's menu opens, and leaving that page comes back here.
+TEST_F(RecordViewControllerTest, TheInfoButtonOpensTheInformationPageOnceEnabled) {
+    Tap(*record->recordButton);
+    Tap(*record->recordButton);
+    ASSERT_TRUE(record->infoButton->Enabled());
+
+    Tap(*record->infoButton);
+    auto* information = WaitForTopScreen<screens::SearchInfoViewController>();
+    ASSERT_NE(information, nullptr);
+    Tap("btnExit");
+    EXPECT_EQ(WaitForTopScreen<RecordViewController>(), record);
 }
 
 TEST_F(RecordViewControllerTest, TheTimeLimitEndsTheSessionLikeAStop) {

@@ -6,6 +6,7 @@
 #include "core/spottings/SpottingManager.h"
 #include "core/support/Base64.h"
 #include "core/web/NetworkStatusMonitor.h"
+#include "platform/Bundle.h"
 #include "platform/Files.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Platform.h"
@@ -15,11 +16,21 @@
 #include "platform/ui/views/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "recognition/RecognitionState.h"
+#include "recognition/RecordingSession.h"
 #include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/SpottingsViewController.h"
 
 #include "SpottingScreenTest.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -43,6 +54,7 @@ using screens::MySpottingViewController;
 
 // gtest names the tests after this fixture.
 class MySpottingTest : public spotting_tests::SpottingScreenTest {};
+using Alert = testing_support::ScreenHarness::Alert;
 using spotting_tests::MakeSpotting;
 using spotting_tests::Positive;
 using spotting_tests::kIdentifyPath;
@@ -312,27 +324,57 @@ TEST_F(MySpottingTest, ANegativeOrUnreadableReRecognitionEmptiesTheResultAndShow
     }
 }
 
-TEST_F(MySpottingTest, AFailedReRecognitionRequestLeavesTheScreenAsItIsWithTheAnimationRunning) {
-    auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit"});
-    spotting->SetRecordingPath(Recording("own.m4a"));
-    const auto earlier = spotting->Result();
-    auto* screen = Open(spotting);
-    ASSERT_NE(screen, nullptr);
+// A request that fails stops the animation, says what failed in the words of
+// the recording screens, and leaves the spotting and the screen as they were.
+TEST_F(MySpottingTest, AFailedReRecognitionSaysWhatFailedAndChangesNothing) {
+    using recognition::RecordingSession;
+    const auto bundle = platform::Platform::Instance().Get<platform::Bundle>();
+    const struct {
+        testing_support::TestRecognitionService::Answer answer;
+        bool serviceGone;
+        std::string told;
+    } cases[] = {
+        {{500, "down"}, false, std::string(RecordingSession::kErrorAnswerText) + " (status 500)."},
+        {{200, "not an answer", "text/plain"}, false, std::string(RecordingSession::kUnreadableAnswerText) + "."},
+        {{200, Positive({"great_tit"})}, true, std::string(RecordingSession::kUnreachableText) + "."},
+    };
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.told);
+        auto info = bundle->Info();
+        if (failure.serviceGone)
+            info[platform::Bundle::kServiceBaseAddressKey] =
+                "http://127.0.0.1:" + std::to_string(testing_support::TestRecognitionService::ClosedPort()) + "/";
+        platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(info));
+        service.SetAnswer("POST", kIdentifyPath, failure.answer);
+        auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit"});
+        spotting->SetRecordingPath(Recording("own.m4a"));
+        spotting->SetSaved(true);
+        const auto earlier = spotting->Result();
+        auto* screen = Open(spotting);
+        ASSERT_NE(screen, nullptr);
 
-    service.SetAnswer("POST", kIdentifyPath, {500, "down"});
-    auto recognising = screen->Recognize(*spotting->RecordingPath());
-    screen->StartRecognitionAnimation();
-    ASSERT_TRUE(WaitUntil([&] { return recognising.IsCompleted(); }));
-    RunPending();
+        Tap("btnRecognize");
+        ASSERT_TRUE(WaitForAlert());
+        EXPECT_EQ(PressAlertButton(0),
+                  (Alert{{MySpottingViewController::kRecognizeFailedTitle, failure.told},
+                         {recognition::RecordingSession::kCommonButtonText}}));
+        EXPECT_FALSE(screen->imageCircleImage->IsAnimating());
+        EXPECT_EQ(spotting->Result(), earlier);
+        EXPECT_EQ(spotting->BirdKey(), std::nullopt);
+        EXPECT_TRUE(spotting->Saved());
+        EXPECT_FALSE(screen->ViewRecognize->Hidden());
+        EXPECT_TRUE(screen->imageBird->Hidden());
+        EXPECT_EQ(Rows(*screen), 1);
 
-    EXPECT_EQ(spotting->Result(), earlier);
-    EXPECT_FALSE(screen->ViewRecognize->Hidden());
-    EXPECT_TRUE(screen->imageBird->Hidden());
-    EXPECT_EQ(Rows(*screen), 1);
-    EXPECT_TRUE(screen->imageCircleImage->IsAnimating());
+        screen->DismissViewController(false);
+        WaitForTopScreen<IntroSceneViewController>();
+        platform::Platform::Instance().Install(bundle);
+    }
 }
 
-TEST_F(MySpottingTest, SaveStoresOnlyASpottingMarkedNotSavedAndEndingAnEditMarksIt) {
+// Save stores what changed, a typed note too, whether or not Done ended it;
+// an unchanged spotting is not stored (nor announced) again.
+TEST_F(MySpottingTest, SaveStoresAChangedSpottingAndATypedNoteWithOrWithoutDone) {
     auto spotting = MakeSpotting("blue_tit", std::vector<std::string>{"blue_tit"}, std::string("At the pond"));
     spotting->SetRecordingPath(Recording("own.m4a"));
     auto* screen = Open(spotting);
@@ -344,16 +386,20 @@ TEST_F(MySpottingTest, SaveStoresOnlyASpottingMarkedNotSavedAndEndingAnEditMarks
     ASSERT_NE(Stored(spotting->Id()), nullptr);
     EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond");
     EXPECT_EQ(spotting->RecordingPath(), Recording("own.m4a")) << "an own recording is kept as it is";
+    ASSERT_TRUE(service.WaitForRequests(1));
+    Tap("btnSave");
+    EXPECT_EQ(service.RequestCount(), 1u) << "nothing changed, nothing stored";
 
     screen->textDescription->SetText("At the pond, early morning");
     Tap("btnSave");
-    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond") << "nothing stored without an ended edit";
+    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond, early morning") << "stored without Done";
 
     screen->EditingStarted(*screen->textDescription);
+    screen->textDescription->SetText("At the pond, at dusk");
     Tap(*screen->btnEditDone);
     EXPECT_FALSE(spotting->Saved());
     Tap("btnSave");
-    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond, early morning");
+    EXPECT_EQ(Stored(spotting->Id())->Description(), "At the pond, at dusk");
     EXPECT_EQ(TopScreen(), screen) << "the screen stays open";
 }
 
@@ -408,6 +454,61 @@ TEST_F(MySpottingTest, EditingRaisesTheDescriptionAboveTheKeyboardAreaAndEndingR
     EXPECT_EQ(screen->textDescription->TextColor(), MySpottingViewController::kRestingTextColor);
     EXPECT_TRUE(screen->btnEditDone->Hidden());
     EXPECT_TRUE(screen->imagePencilEditOutlet->Hidden()) << "the next appearance decides";
+}
+
+// How the note card shows its text: the index of the first line in sight,
+// and whether a line shows cut at the card's upper or lower edge.
+struct NoteInSight {
+    int firstLine = -1;
+    bool cutLine = false;
+};
+
+NoteInSight InSight(const ui::TextView& note) {
+    auto* edit = qobject_cast<QTextEdit*>(note.Widget());
+    NoteInSight sight;
+    const double top = edit->verticalScrollBar()->value();
+    const double bottom = top + edit->viewport()->height();
+    int index = 0;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+        const double blockTop = edit->document()->documentLayout()->blockBoundingRect(block).top();
+        for (int i = 0; i < block.layout()->lineCount(); ++i, ++index) {
+            const QTextLine line = block.layout()->lineAt(i);
+            const double lineTop = blockTop + line.y();
+            const double lineBottom = lineTop + line.height();
+            if (lineBottom <= top + 0.5 || lineTop >= bottom - 0.5) continue;  // out of sight
+            if (sight.firstLine < 0) sight.firstLine = index;
+            sight.cutLine = sight.cutLine || lineTop < top - 0.5 || lineBottom > bottom + 0.5;
+        }
+    }
+    return sight;
+}
+
+// The resting card shows whole lines from the note's start: when the screen
+// opens, and again after Done, wherever the typing left the text.
+TEST_F(MySpottingTest, TheRestingNoteShowsWholeLinesFromItsStart) {
+    std::string note;
+    for (int line = 1; line <= 12; ++line) note += "Line " + std::to_string(line) + " of a long note about the bird.\n";
+    auto* screen = Open(MakeSpotting("blue_tit", std::nullopt, note));
+    ASSERT_NE(screen, nullptr);
+    auto sight = InSight(*screen->textDescription);
+    EXPECT_EQ(sight.firstLine, 0);
+    EXPECT_FALSE(sight.cutLine);
+
+    QWidget* edit = screen->textDescription->Widget();
+    edit->setFocus();  // as a click into the note gives it the keys
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(edit, &end);
+    for (char key : std::string("More.")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(edit, &press);
+    }
+    RunPending();
+    ASSERT_GT(InSight(*screen->textDescription).firstLine, 0) << "typing at the end scrolls there";
+
+    Tap(*screen->btnEditDone);
+    sight = InSight(*screen->textDescription);
+    EXPECT_EQ(sight.firstLine, 0);
+    EXPECT_FALSE(sight.cutLine);
 }
 
 TEST_F(MySpottingTest, PlayingTheOwnRecordingTwiceStartsItAgainAndASpottingWithoutOneHearsTheSession) {

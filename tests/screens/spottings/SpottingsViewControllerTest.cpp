@@ -13,16 +13,22 @@
 #include "platform/ui/views/TableViewSource.h"
 #include "platform/ui/views/TableWidget.h"
 #include "platform/ui/Window.h"
+#include "core/catalogue/BirdDatabase.h"
+#include "core/catalogue/DisplayText.h"
+#include "screens/birds/SelectBirdViewController.h"
 #include "screens/recording/IntroSceneViewController.h"
 #include "screens/spottings/BirdSpottingAnnotation.h"
 #include "screens/spottings/MySpottingViewController.h"
 #include "screens/spottings/SpottingTableViewCell.h"
+#include "screens/spottings/SpottingTableViewSource.h"
 
 #include "support/FakeLocationProvider.h"
 #include "support/FakePlayerDevices.h"
 #include "support/ScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -109,6 +115,32 @@ protected:
         Tap(testing_support::WindowMouse::OnCanvas(Row(screen, row)->labelTitle->Widget(), {10, 10}));
     }
 
+    // Clicks into the spotting's note and types `keys` at its end, one key at a time.
+    void TypeNote(MySpottingViewController& screen, const std::string& keys) {
+        Tap(testing_support::WindowMouse::Centre(screen.textDescription->Widget()));
+        QWidget* widget = screen.textDescription->Widget();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(widget, &end);
+        for (char key : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(key)));
+            QApplication::sendEvent(widget, &press);
+        }
+        RunPending();
+    }
+
+    // Picks the bird after the shown one in the chooser; its name as the chooser lists it.
+    std::string ChooseNextBird(MySpottingViewController& screen) {
+        Tap(*screen.btnSelectedBird);
+        auto* chooser = WaitForTopScreen<screens::SelectBirdViewController>();
+        if (!chooser) return {};
+        const int at = chooser->pickerBirdList->SelectedRow(0);
+        TurnPicker(*chooser->pickerBirdList, 1);
+        const std::string name = chooser->Rows.at(static_cast<std::size_t>(at + 1));
+        Tap("btnOK");
+        WaitForTopScreen<MySpottingViewController>();
+        return name;
+    }
+
     // A tap on the map where the spotting is.
     void TapMap(SpottingsViewController& screen, const core::Spotting& spotting) {
         const auto point = screen.SpottingsMapView->ConvertCoordinate({spotting.Latitude(), spotting.Longitude()});
@@ -137,27 +169,34 @@ TEST_F(SpottingsScreenTest, WithoutSpottingsTheListHasNoRowsAndTheMapNoPins) {
     EXPECT_TRUE(screen->SpottingsMapView->Hidden());
 }
 
-TEST_F(SpottingsScreenTest, RowsShowTheBirdOrAPlaceholderAndOnlySpottingsWithAPlaceArePinned) {
+// A row without a bird says what it is: a recording kept to be recognised
+// later by the name the app gives one, anything else as having no bird chosen.
+TEST_F(SpottingsScreenTest, RowsShowTheBirdOrWhatTheSpottingIsAndOnlySpottingsWithAPlaceArePinned) {
+    const std::string noBird = screens::SpottingTableViewSource::kNoBirdTitle;
+    const std::string kept = screens::MySpottingViewController::kKeptSpottingName;
     const struct {
         std::optional<std::string> birdKey;
         double latitude, longitude;
+        std::optional<std::string> recording;
         std::string title;
         const char* picture;
         bool pinned;
     } cases[] = {
-        {kRobin, 59.91, 10.75, "European Robin", "birds/european_robin.png", true},
-        {"no_such_bird", 59.92, 10.76, "", SpottingTableViewCell::kPlaceholderPicture, true},
-        {std::nullopt, 59.93, 10.77, "", SpottingTableViewCell::kPlaceholderPicture, true},
-        {kRobin, 0, 0, "European Robin", "birds/european_robin.png", false},
+        {kRobin, 59.91, 10.75, std::nullopt, "European Robin", "birds/european_robin.png", true},
+        {"no_such_bird", 59.92, 10.76, std::nullopt, noBird, SpottingTableViewCell::kPlaceholderPicture, true},
+        {std::nullopt, 59.93, 10.77, std::string(), noBird, SpottingTableViewCell::kPlaceholderPicture, true},
+        {std::nullopt, 59.94, 10.78, "/kept/recording.m4a", kept, SpottingTableViewCell::kPlaceholderPicture, true},
+        {kRobin, 0, 0, std::nullopt, "European Robin", "birds/european_robin.png", false},
     };
+    const int count = static_cast<int>(std::size(cases));
     std::vector<std::shared_ptr<core::Spotting>> stored;
-    for (const auto& c : cases) stored.push_back(Store(c.birdKey, c.latitude, c.longitude));
+    for (const auto& c : cases) stored.push_back(Store(c.birdKey, c.latitude, c.longitude, c.recording));
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
 
-    ASSERT_EQ(screen->SpottingsTableView->NumberOfRows(0), 4);
+    ASSERT_EQ(screen->SpottingsTableView->NumberOfRows(0), count);
     std::vector<int> pinnedIds;
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < count; ++row) {
         SCOPED_TRACE(row);
         auto* cell = Row(*screen, row);
         ASSERT_NE(cell, nullptr);
@@ -238,6 +277,32 @@ TEST_F(SpottingsScreenTest, BeforeTheFirstFixTheMapShowsTheSpottingsAndTheFixMov
     }
 }
 
+// Places west of Greenwich and south of the equator are places too: New
+// York and Buenos Aires get their pins, and the map's first view takes them in.
+TEST_F(SpottingsScreenTest, SpottingsWestAndSouthArePinnedAndTheMapOpensOnThem) {
+    const auto newYork = Store(kRobin, 40.71, -74.01);
+    const auto buenosAires = Store("song_thrush", -34.60, -58.38);
+    Store(kRobin, 0, 0);  // recorded before any position fix
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    Tap(*screen->ButtonMap);
+
+    std::vector<int> pins;
+    for (const auto& spotting : Pinned(*screen)) pins.push_back(spotting->Id());
+    EXPECT_EQ(pins, (std::vector<int>{newYork->Id(), buenosAires->Id()}));
+    auto& map = *screen->SpottingsMapView;
+    const QRectF shown(QPointF(0, 0), QSizeF(map.Widget()->size()));
+    for (const auto& spotting : {newYork, buenosAires}) {
+        const auto at = map.ConvertCoordinate({spotting->Latitude(), spotting->Longitude()});
+        EXPECT_TRUE(shown.contains(at.X, at.Y)) << spotting->Latitude() << ", " << spotting->Longitude();
+    }
+
+    TapMap(*screen, *newYork);
+    auto* title = Callout<QLabel>(*screen, ui::MapCalloutWidget::kTitleName);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "European Robin");
+}
+
 TEST_F(SpottingsScreenTest, EachButtonSwitchesOnlyWhenTheOtherViewIsShown) {
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
@@ -264,7 +329,9 @@ TEST_F(SpottingsScreenTest, EachButtonSwitchesOnlyWhenTheOtherViewIsShown) {
     }
 }
 
-TEST_F(SpottingsScreenTest, AddingOpensANewUnsavedSpottingThatIsListedOnReturn) {
+// The list shows what is stored: a spotting added and left blank is no row,
+// and leaving a spotting keeps what the user changed on it.
+TEST_F(SpottingsScreenTest, AddingOpensANewSpottingThatIsListedOnlyOnceItHoldsSomething) {
     Store(kRobin, 59.91, 10.75);
     auto* screen = Open();
     ASSERT_NE(screen, nullptr);
@@ -272,17 +339,63 @@ TEST_F(SpottingsScreenTest, AddingOpensANewUnsavedSpottingThatIsListedOnReturn) 
     Tap("btnAddSpotting");
     auto* opened = WaitForTopScreen<MySpottingViewController>();
     ASSERT_NE(opened, nullptr);
-    const auto& list = core::SpottingManager::Instance().Spottings()->Items();
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(opened->CurrentSpotting(), list.back());
-    EXPECT_FALSE(list.back()->HasLocation());
+    EXPECT_FALSE(opened->CurrentSpotting()->HasLocation());
+    Tap("btnBack");
+    ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
+    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 1) << "a blank spotting is not listed";
+    EXPECT_EQ(screen->NewSpotting, nullptr);
     EXPECT_EQ(core::SpottingDatabase::Instance().LoadAll()->Items().size(), 1u);
 
-    opened->DismissViewController(false);
+    Tap("btnAddSpotting");
+    opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    const std::string bird = ChooseNextBird(*opened);
+    Tap("btnBack");
     ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
-    EXPECT_EQ(screen->SpottingsTableView->NumberOfRows(0), 2);
-    EXPECT_EQ(screen->NewSpotting, nullptr);
-    EXPECT_EQ(Pinned(*screen).size(), 1u);
+    ASSERT_EQ(screen->SpottingsTableView->NumberOfRows(0), 2);
+    EXPECT_EQ(Row(*screen, 1)->labelTitle->Text(), core::DisplayText::Of(bird));
+    EXPECT_EQ(Pinned(*screen).size(), 1u) << "made without a place";
+    ASSERT_EQ(core::SpottingDatabase::Instance().LoadAll()->Items().size(), 2u);
+}
+
+TEST_F(SpottingsScreenTest, LeavingASpottingKeepsATypedNoteAndAChosenBird) {
+    Store(kRobin, 59.91, 10.75);
+    auto* screen = Open();
+    ASSERT_NE(screen, nullptr);
+
+    // A note typed, not ended with Done, and Back.
+    ClickRow(*screen, 0);
+    auto* opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    TypeNote(*opened, " by the pond");
+    Tap("btnBack");
+    ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
+    auto stored = core::SpottingDatabase::Instance().LoadAll()->Items();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front()->Description(), "seen by the pond");
+
+    // Another bird chosen, no Save, and Back: it is what the row shows and what a new start finds.
+    ClickRow(*screen, 0);
+    opened = WaitForTopScreen<MySpottingViewController>();
+    ASSERT_NE(opened, nullptr);
+    const std::string bird = ChooseNextBird(*opened);
+    Tap("btnBack");
+    ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
+    EXPECT_EQ(Row(*screen, 0)->labelTitle->Text(), core::DisplayText::Of(bird));
+    stored = core::SpottingDatabase::Instance().LoadAll()->Items();
+    ASSERT_EQ(stored.size(), 1u);
+    const auto chosen = core::BirdDatabase::Instance().GetBirdByName(bird);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(stored.front()->BirdKey(), chosen->Key());
+    EXPECT_EQ(stored.front()->Description(), "seen by the pond");
+
+    // Only looked at: nothing is sent again.
+    const auto requests = service.RequestCount();
+    ClickRow(*screen, 0);
+    ASSERT_NE(WaitForTopScreen<MySpottingViewController>(), nullptr);
+    Tap("btnBack");
+    ASSERT_EQ(WaitForTopScreen<SpottingsViewController>(), screen);
+    EXPECT_EQ(service.RequestCount(), requests);
 }
 
 TEST_F(SpottingsScreenTest, ARowOpensItsSpotting) {
