@@ -263,7 +263,7 @@ bool SpottingDatabase::Salvage() {
         fs::rename(fresh, path_);
         connection_ = std::make_unique<SQLiteConnection>(path_);
         platform::LogLine(kSalvagedText + aside.string());
-        platform::UserNotices::Instance().Post({kDamagedTitle, kSalvagedMessage + aside.string()});
+        platform::UserNotices::Instance().Post({kSalvagedTitle, kSalvagedMessage + aside.string()});
         return true;
     } catch (const std::exception& e) {
         platform::LogLine(kSalvageFailedText + std::string(e.what()));

@@ -53,6 +53,7 @@ public:
     static constexpr const char* kKeptAsideMessage =
         "The spottings file is damaged or is not one of this app's. A new one has been started; the old file is "
         "kept as ";
+    static constexpr const char* kSalvagedTitle = "The spottings file was damaged";
     // Followed by the damaged file's path.
     static constexpr const char* kSalvagedMessage =
         "The spottings file is damaged. The spottings that could be read have been moved to a new file, where new "

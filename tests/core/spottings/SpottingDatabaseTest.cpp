@@ -425,7 +425,7 @@ TEST_F(SpottingDatabaseTest, ADamagedPageCostsOnlyTheRowsOnItAndTheFileIsReplace
         aside += SpottingDatabase::kUnreadableSuffix;
         const auto notices = Notices();
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_EQ(notices[0].title, SpottingDatabase::kDamagedTitle);
+        EXPECT_EQ(notices[0].title, SpottingDatabase::kSalvagedTitle);
         EXPECT_EQ(notices[0].message, SpottingDatabase::kSalvagedMessage + aside.string());
         std::ifstream kept(aside, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damaged);
