@@ -75,17 +75,17 @@ TEST(ServiceStoreTest, CountsFollowEveryStoreDeleteAndRestart) {
         {"a restart", [&] { store = std::make_unique<ServiceStore>(file); }},
         {"one spotting deleted twice, an unknown one and a malformed id",
          [&] {
-             EXPECT_TRUE(store->DeleteSpotting(ids[0]));
-             EXPECT_FALSE(store->DeleteSpotting(ids[0]));
-             EXPECT_FALSE(store->DeleteSpotting("999"));
-             EXPECT_FALSE(store->DeleteSpotting("x1"));
+             EXPECT_TRUE(store->DeleteSpotting(ids[0], "installation"));
+             EXPECT_FALSE(store->DeleteSpotting(ids[0], "installation"));
+             EXPECT_FALSE(store->DeleteSpotting("999", "installation"));
+             EXPECT_FALSE(store->DeleteSpotting("x1", "installation"));
          }},
         {"the deleted spotting saved again, which stores a new one",
          [&] { EXPECT_NE(store->SaveSpotting(ids[0], ASpotting("a")), ids[0]); }},
         {"a restart after the deletes", [&] { store = std::make_unique<ServiceStore>(file); }},
         {"another delete and a recognition after the restart",
          [&] {
-             EXPECT_TRUE(store->DeleteSpotting(ids[2]));
+             EXPECT_TRUE(store->DeleteSpotting(ids[2], "installation"));
              store->AddRecognition({});
          }},
         {"a last restart", [&] { store = std::make_unique<ServiceStore>(file); }},
@@ -165,7 +165,7 @@ TEST(ServiceStoreTest, CountingNeverWaitsForAWriteUnderWay) {
         {"a samples request", [&] { store->AddSamplesRequest({}, "[]"); }},
         {"a report", [&] { store->AddReport({}); }},
         {"a spotting saved", [&] { store->SaveSpotting(spotting, ASpotting("b")); }},
-        {"a spotting deleted", [&] { store->DeleteSpotting(spotting); }},
+        {"a spotting deleted", [&] { store->DeleteSpotting(spotting, "installation"); }},
     };
     for (const auto& w : writes) {
         const auto counted = store->Count();
