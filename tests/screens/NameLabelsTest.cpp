@@ -95,6 +95,8 @@ TEST(NameLabelsTest, EveryCatalogueNameShowsWholeInTheMapCallout) {
             if (!made->isHidden()) title = made;
         ASSERT_NE(title, nullptr);
         ExpectWhole(*title, bird, ui::MapCalloutWidget::kMinimumTitleFontSize, "callout");
+        // The bubble grows to the name rather than shortening it while the map has room.
+        EXPECT_EQ(title->text().toStdString(), bird);
         EXPECT_LE(callout.width(), map.width());
     }
 }

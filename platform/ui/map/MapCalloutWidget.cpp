@@ -4,6 +4,7 @@
 #include "platform/ui/views/ImageWidget.h"
 #include "platform/ui/views/Label.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,7 +133,14 @@ void MapCalloutWidget::Arrange() {
     const int leftWidth = left_ ? left_->width() + kGap : 0;
     const int rightWidth = right_ ? right_->width() + kGap : 0;
     const int room = std::max(kMinTextWidth, maxWidth - 2 * kPadding - leftWidth - rightWidth);
-    int textWidth = title_ && !title_->isHidden() ? title_->sizeHint().width() : 0;
+    // The room the whole title takes at its full size: the label itself may
+    // show it shrunk or shortened to the width it had before.
+    int textWidth = 0;
+    if (title_ && !title_->isHidden()) {
+        QFont font = title_->font();
+        font.setPixelSize(kTitleFontSize);
+        textWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(Label(title_).Text())) + 2;
+    }
     int textHeight = title_ && !title_->isHidden() ? title_->sizeHint().height() : 0;
     if (detail_) {
         textWidth = std::max(textWidth, detail_->width());
