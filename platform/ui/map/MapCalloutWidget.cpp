@@ -135,18 +135,24 @@ void MapCalloutWidget::Arrange() {
     const int room = std::max(kMinTextWidth, maxWidth - 2 * kPadding - leftWidth - rightWidth);
     // The room the whole title takes at its full size: the label itself may
     // show it shrunk or shortened to the width it had before.
+    const bool titled = title_ && !title_->isHidden();
     int textWidth = 0;
-    if (title_ && !title_->isHidden()) {
+    if (titled) {
         QFont font = title_->font();
         font.setPixelSize(kTitleFontSize);
         textWidth = QFontMetrics(font).horizontalAdvance(QString::fromStdString(Label(title_).Text())) + 2;
     }
-    int textHeight = title_ && !title_->isHidden() ? title_->sizeHint().height() : 0;
-    if (detail_) {
-        textWidth = std::max(textWidth, detail_->width());
-        textHeight += detail_->height() + (textHeight > 0 ? 2 : 0);
-    }
+    if (detail_) textWidth = std::max(textWidth, detail_->width());
     textWidth = std::clamp(textWidth, kMinTextWidth, room);
+    int textHeight = 0;
+    if (titled) {
+        // Fitted to its new width now: a bubble not yet shown gets no resize event.
+        title_->resize(textWidth, title_->height());
+        Label title(title_);
+        title.SetText(title.Text());
+        textHeight = title_->sizeHint().height();
+    }
+    if (detail_) textHeight += detail_->height() + (textHeight > 0 ? 2 : 0);
     const int sideHeight = std::max(left_ ? left_->height() : 0, right_ ? right_->height() : 0);
     const int inner = std::max(textHeight, sideHeight);
     resize(2 * kPadding + leftWidth + textWidth + rightWidth, 2 * kPadding + inner + kTipHeight + kShadow);
