@@ -167,14 +167,17 @@ std::optional<std::string> ScreenHarness::Unreachable(QAbstractButton* button) c
     if (!canvas || !canvas->isAncestorOf(button)) return "it is not in the window";
     if (!button->isVisible()) return "it is hidden";
     if (!button->isEnabled()) return "it is disabled";
-    const QPoint centre = button->rect().center();
+    // Checked where the tap lands, which for a button half off the edge can be
+    // a pixel away from its centre.
+    const QPoint landing = Mouse().Lands(WindowMouse::Centre(button));
+    const QPoint centre = button->mapFrom(canvas, landing);
     for (QWidget* widget = button; widget && widget != canvas; widget = widget->parentWidget()) {
         if (widget->testAttribute(Qt::WA_TransparentForMouseEvents)) return "it is transparent";
-        if (widget != button && !widget->rect().contains(button->mapTo(widget, centre))) return "it is outside the visible area";
+        if (!widget->rect().contains(button->mapTo(widget, centre))) return "it is outside the visible area";
     }
-    if (!canvas->rect().contains(button->mapTo(canvas, centre))) return "it is outside the window";
+    if (!canvas->rect().contains(landing)) return "it is outside the window";
     if (QWidget* alert = TopAlert(); alert && !alert->isAncestorOf(button)) return "an alert covers it";
-    if (QWidget* under = canvas->childAt(button->mapTo(canvas, centre)); under != button && !button->isAncestorOf(under))
+    if (QWidget* under = canvas->childAt(landing); under != button && !button->isAncestorOf(under))
         return "something covers it (" + (under ? Name(under) : std::string("the window")) + ")";
     return std::nullopt;
 }

@@ -28,6 +28,10 @@ WindowMouse::WindowMouse(const platform::ui::Window& window)
 
 QPoint WindowMouse::OnView(QPointF at) const { return view_->mapFromScene(at); }
 
+QPoint WindowMouse::Lands(QPointF at) const {
+    return view_->viewportTransform().inverted().map(QPointF(OnView(at))).toPoint();
+}
+
 QPointF WindowMouse::OnCanvas(const QWidget* widget, QPointF local) {
     const platform::ui::Window* window = platform::ui::Window::Of(widget);
     if (!window) throw std::logic_error("WindowMouse: the widget is not in a window");

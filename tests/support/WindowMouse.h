@@ -42,6 +42,9 @@ public:
 
     // The canvas's point `at` in the pixels of the view's viewport.
     QPoint OnView(QPointF at) const;
+    // The canvas's point that an event sent at `at` reaches: `at` moved to the
+    // viewport's pixel grid and back, as Qt hands it on to a widget.
+    QPoint Lands(QPointF at) const;
     // The point `local` of `widget` (by default its centre) in the canvas's points.
     static QPointF OnCanvas(const QWidget* widget, QPointF local);
     static QPointF Centre(const QWidget* widget);
