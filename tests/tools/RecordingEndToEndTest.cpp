@@ -98,11 +98,16 @@ TEST(RecordingEndToEndTest, ASongIntoTheMicrophoneEndsOnTheResultScreenWithItsBi
     // The recorders take the song in real time; the session's timers run on
     // the virtual clock, moved on with the real one. The first upload leaves
     // after 12 s.
+    // Moved by the real time that passed, so a loaded machine does not leave
+    // the session's clock behind the recorders.
     const auto deadline = std::chrono::steady_clock::now() + 40s;
+    auto last = std::chrono::steady_clock::now();
     screens::ResultViewController* result = nullptr;
     while (!result && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(100ms);
-        app.Advance(100ms);
+        const auto now = std::chrono::steady_clock::now();
+        app.Advance(std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+        last = now;
         result = app.TopScreenAs<screens::ResultViewController>();
     }
     ASSERT_NE(result, nullptr) << "no result screen within the time limit";
