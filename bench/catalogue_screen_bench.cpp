@@ -3,8 +3,8 @@
 // screenful of rows, painted) and scrolling the whole list to its end one
 // wheel notch (60 points) at a time, painted after each step. "per_row": the
 // time per row; the "_frame_ms" figures: per step. The generated birds reuse
-// the shipped birds' keys in turn, so each row finds a real thumbnail among
-// the catalogue's 56.
+// the shipped birds' keys and names in turn, so each row finds a real
+// thumbnail among the catalogue's 56 and fits a real name.
 #include "core/catalogue/BirdColours.h"
 #include "core/catalogue/BirdDatabase.h"
 #include "core/pictures/BirdThumbnailStore.h"
@@ -47,8 +47,7 @@ void InstallCatalogue() {
     birds.reserve(kBirds);
     for (int i = 0; i < kBirds; ++i) {
         const auto& model = *shipped[static_cast<std::size_t>(i) % shipped.size()];
-        auto bird = std::make_shared<core::Bird>(model.Key(), "Bird number " + std::to_string(i), std::nullopt,
-                                                 model.Description());
+        auto bird = std::make_shared<core::Bird>(model.Key(), model.Name(), std::nullopt, model.Description());
         bird->SetColours(std::vector<std::string>{std::string(core::BirdColours::kAll[i % 6])});
         bird->SetSounds(model.Sounds());
         bird->SetImages(model.Images());
