@@ -31,6 +31,7 @@ const char* ComposeViewController::ResultName(Result result) {
     switch (result) {
         case Result::Done: return "Done";
         case Result::NoBrowser: return "No browser";
+        case Result::Failed: return "Failed";
         default: return "Cancelled";
     }
 }
@@ -122,7 +123,7 @@ std::unique_ptr<QWidget> ComposeViewController::LoadView() {
 void ComposeViewController::PostPressed() {
     for (auto* button : View()->findChildren<QPushButton*>()) button->setEnabled(false);
     auto sharing = Platform::Instance().Get<SocialSharing>();
-    // A sheet without a picture posts an empty one (which cannot be kept: logged).
+    // A sheet without a picture posts an empty one, which cannot be kept: the post fails.
     auto picture = images_.empty() ? std::make_shared<graphics::Image>(QImage()) : images_.front();
     dispatch::ThreadPool::Shared().Post([sharing, picture, service = service_, text = Text(), completion = completion_] {
         try {
@@ -135,7 +136,7 @@ void ComposeViewController::PostPressed() {
         } catch (const std::exception& e) {
             LogLine(std::string(kPostFailedLog) + e.what());
         }
-        completion->Run(Result::Done);
+        completion->Run(Result::Failed);
     });
 }
 

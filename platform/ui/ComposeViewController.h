@@ -21,7 +21,8 @@ namespace platform::ui {
 class ComposeViewController : public ViewController {
 public:
     // NoBrowser: handed over, but no browser could open the page to finish it on.
-    enum class Result { Cancelled = 0, Done = 1, NoBrowser = 2 };
+    // Failed: not handed over (its picture could not be kept); nothing was posted.
+    enum class Result { Cancelled = 0, Done = 1, NoBrowser = 2, Failed = 3 };
     using CompletionHandler = std::function<void(Result)>;
 
     static constexpr const char* kTextName = "composeText";

@@ -124,6 +124,8 @@ void ShareViewController::Share(platform::SocialService service, const char* scr
                 platform::dispatch::FireAndForget(screen->ShowAlert(platform::UrlOpener::kNoBrowserTitle,
                                                                     platform::UrlOpener::kNoBrowserMessage,
                                                                     {kAlertButton}));
+            else if (result == ComposeViewController::Result::Failed)
+                platform::dispatch::FireAndForget(screen->ShowAlert(kPostFailedTitle, kPostFailedMessage, {kAlertButton}));
         });
     });
     PresentViewController(std::move(sheet), true);

@@ -43,6 +43,10 @@ public:
     static constexpr const char* kSmsAlertTitle = "No text messages";
     static constexpr const char* kSmsAlertMessage =
         "This computer cannot send text messages. Share the bird through one of the other services.";
+    static constexpr const char* kPostFailedTitle = "Not posted";
+    static constexpr const char* kPostFailedMessage =
+        "The picture for the post could not be saved, so nothing was posted. Check that your Pictures folder "
+        "can be written to and has room, then try again.";
     static constexpr const char* kComposeResultLog = "Share: compose sheet closed: ";
     static constexpr const char* kFillFailedLog = "Share: the bird could not be shown: ";
 

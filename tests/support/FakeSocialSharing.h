@@ -22,6 +22,8 @@ public:
     static constexpr const char* kPageAddress = "https://share.test/post?text=";
 
     void SetAvailable(std::set<platform::SocialService> services);
+    // Post then throws as when the picture cannot be kept, and records nothing.
+    void SetPictureCannotBeKept(bool cannot);
     std::vector<SharedPost> Posts() const;
 
     bool IsAvailable(platform::SocialService service) override;
@@ -32,6 +34,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::set<platform::SocialService> available_;
+    bool pictureCannotBeKept_ = false;
     std::vector<SharedPost> posts_;
 };
 

@@ -154,6 +154,27 @@ TEST_F(ShareTest, APostThatNoBrowserCanOpenIsToldToTheUser) {
     EXPECT_EQ(sharing->Posts().size(), 1u);
 }
 
+// A post whose picture cannot be kept is not handed over: the sheet goes, no
+// page opens, and the user is told, rather than it passing for done.
+TEST_F(ShareTest, APostWhosePictureCannotBeKeptIsToldToTheUserAndOpensNothing) {
+    sharing->SetPictureCannotBeKept(true);
+    sharing->SetAvailable({SocialService::Twitter});
+    auto* share = Open(PaddedRobin());
+    ASSERT_NE(share, nullptr);
+    Tap("btnShareTwitter");
+    ASSERT_NE(WaitForTopScreen<Compose>(), nullptr);
+
+    Tap(Compose::kPostButtonName);
+    ASSERT_TRUE(WaitForAlert());
+    EXPECT_EQ(PressAlertButton(0),
+              (testing_support::ScreenHarness::Alert{
+                  {ShareViewController::kPostFailedTitle, ShareViewController::kPostFailedMessage},
+                  {ShareViewController::kAlertButton}}));
+    EXPECT_EQ(WaitForTopScreen<ShareViewController>(), share);
+    EXPECT_TRUE(opener->Opened().empty());
+    EXPECT_TRUE(sharing->Posts().empty());
+}
+
 // The sheet's completion may come on any thread; the sheet goes on the main thread.
 TEST_F(ShareTest, ACompletionFromAnotherThreadDismissesTheSheetOnTheMainThread) {
     sharing->SetAvailable({SocialService::Facebook});
