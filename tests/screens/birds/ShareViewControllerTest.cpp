@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -135,44 +136,45 @@ TEST_F(ShareTest, ThePostHandsTheTextAndTheCardOverOpensTheServicesPageAndCloses
     EXPECT_EQ(opener->Opened(), (std::vector<std::string>{FakeSocialSharing::kPageAddress + text}));
 }
 
-// Posting ends on the service's page in a browser: without one the sheet
-// goes and the user is told, instead of nothing happening.
-TEST_F(ShareTest, APostThatNoBrowserCanOpenIsToldToTheUser) {
-    opener->SetOpenableSchemes({});
-    sharing->SetAvailable({SocialService::Facebook});
+// Posting ends on the service's page in a browser. A post whose picture
+// cannot be kept is not handed over and opens nothing; without a browser the
+// post is handed over but cannot be finished. Either way the sheet goes and
+// the user is told, instead of nothing happening or it passing for done.
+TEST_F(ShareTest, APostThatCannotEndOnTheServicesPageIsToldToTheUser) {
+    sharing->SetAvailable({SocialService::Facebook, SocialService::Twitter});
     auto* share = Open(PaddedRobin());
     ASSERT_NE(share, nullptr);
-    Tap("btnShareFacebook");
-    ASSERT_NE(WaitForTopScreen<Compose>(), nullptr);
+    const struct {
+        const char* button;
+        std::function<void()> arrange;
+        const char* title;
+        const char* message;
+        std::size_t handedOver;
+    } cases[] = {
+        {"btnShareTwitter", [&] { sharing->SetPictureCannotBeKept(true); }, ShareViewController::kPostFailedTitle,
+         ShareViewController::kPostFailedMessage, 0},
+        {"btnShareFacebook",
+         [&] {
+             sharing->SetPictureCannotBeKept(false);
+             opener->SetOpenableSchemes({});
+         },
+         platform::UrlOpener::kNoBrowserTitle, platform::UrlOpener::kNoBrowserMessage, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        c.arrange();
+        const std::size_t posts = sharing->Posts().size();
+        Tap(c.button);
+        ASSERT_NE(WaitForTopScreen<Compose>(), nullptr);
 
-    Tap(Compose::kPostButtonName);
-    ASSERT_TRUE(WaitForAlert());
-    EXPECT_EQ(PressAlertButton(0), (testing_support::ScreenHarness::Alert{
-                                       {platform::UrlOpener::kNoBrowserTitle, platform::UrlOpener::kNoBrowserMessage},
-                                       {ShareViewController::kAlertButton}}));
-    EXPECT_EQ(WaitForTopScreen<ShareViewController>(), share);
-    EXPECT_EQ(sharing->Posts().size(), 1u);
-}
-
-// A post whose picture cannot be kept is not handed over: the sheet goes, no
-// page opens, and the user is told, rather than it passing for done.
-TEST_F(ShareTest, APostWhosePictureCannotBeKeptIsToldToTheUserAndOpensNothing) {
-    sharing->SetPictureCannotBeKept(true);
-    sharing->SetAvailable({SocialService::Twitter});
-    auto* share = Open(PaddedRobin());
-    ASSERT_NE(share, nullptr);
-    Tap("btnShareTwitter");
-    ASSERT_NE(WaitForTopScreen<Compose>(), nullptr);
-
-    Tap(Compose::kPostButtonName);
-    ASSERT_TRUE(WaitForAlert());
-    EXPECT_EQ(PressAlertButton(0),
-              (testing_support::ScreenHarness::Alert{
-                  {ShareViewController::kPostFailedTitle, ShareViewController::kPostFailedMessage},
-                  {ShareViewController::kAlertButton}}));
-    EXPECT_EQ(WaitForTopScreen<ShareViewController>(), share);
-    EXPECT_TRUE(opener->Opened().empty());
-    EXPECT_TRUE(sharing->Posts().empty());
+        Tap(Compose::kPostButtonName);
+        ASSERT_TRUE(WaitForAlert());
+        EXPECT_EQ(PressAlertButton(0),
+                  (testing_support::ScreenHarness::Alert{{c.title, c.message}, {ShareViewController::kAlertButton}}));
+        EXPECT_EQ(WaitForTopScreen<ShareViewController>(), share);
+        EXPECT_EQ(sharing->Posts().size() - posts, c.handedOver);
+        EXPECT_TRUE(opener->Opened().empty());
+    }
 }
 
 // The sheet's completion may come on any thread; the sheet goes on the main thread.
