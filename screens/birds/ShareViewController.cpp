@@ -125,7 +125,8 @@ void ShareViewController::Share(platform::SocialService service, const char* scr
                                                                     platform::UrlOpener::kNoBrowserMessage,
                                                                     {kAlertButton}));
             else if (result == ComposeViewController::Result::Failed)
-                platform::dispatch::FireAndForget(screen->ShowAlert(kPostFailedTitle, kPostFailedMessage, {kAlertButton}));
+                platform::dispatch::FireAndForget(
+                    screen->ShowAlert(kPostFailedTitle, kPostFailedMessage, {kAlertButton}));
         });
     });
     PresentViewController(std::move(sheet), true);

@@ -96,10 +96,9 @@ TEST(RecordingEndToEndTest, ASongIntoTheMicrophoneEndsOnTheResultScreenWithItsBi
     app.Tap("btnRecord");
 
     // The recorders take the song in real time; the session's timers run on
-    // the virtual clock, moved on with the real one. The first upload leaves
+    // the virtual clock, moved on by the real time that passed, so a loaded
+    // machine does not leave it behind the recorders. The first upload leaves
     // after 12 s.
-    // Moved by the real time that passed, so a loaded machine does not leave
-    // the session's clock behind the recorders.
     const auto deadline = std::chrono::steady_clock::now() + 40s;
     auto last = std::chrono::steady_clock::now();
     screens::ResultViewController* result = nullptr;
