@@ -32,6 +32,10 @@ std::optional<std::string> TestRecognitionService::ReceivedRequest::Param(const 
     return FindFirst(params, name, false);
 }
 
+std::string TestRecognitionService::ClosedBaseAddress() {
+    return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+}
+
 int TestRecognitionService::ClosedPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};

@@ -72,6 +72,8 @@ public:
 
     // A loopback port nothing listens on (bound, then closed again), for refused connections.
     static int ClosedPort();
+    // "http://127.0.0.1:<ClosedPort()>/": an address whose connections are refused.
+    static std::string ClosedBaseAddress();
 
     // Scripts `path` (without query) for `method`; an empty method matches any.
     // An exact method beats the any-method script.

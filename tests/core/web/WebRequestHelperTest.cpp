@@ -24,10 +24,6 @@ using namespace std::chrono_literals;
 constexpr auto kShort = 300ms;
 const TestRecognitionService::Answer kNeverInTime{200, "too late", "text/plain", 10000ms};
 
-std::string ClosedPortAddress() {
-    return "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/";
-}
-
 class WebRequestHelperTest : public ::testing::Test {
 protected:
     void SetUp() override { UseBaseAddress(service.BaseAddress()); }
@@ -58,7 +54,7 @@ TEST_F(WebRequestHelperTest, GetTextGivesNoneAfterAnyFailure) {
         service.BaseAddress() + "error",
         service.BaseAddress() + "missing",
         service.BaseAddress() + "silent",
-        ClosedPortAddress() + "spotting",
+        TestRecognitionService::ClosedBaseAddress() + "spotting",
     };
     for (const auto& url : cases) {
         EXPECT_EQ(Wait(WebRequestHelper::GetText(url, kShort)), std::nullopt) << url;
@@ -140,7 +136,7 @@ TEST_F(WebRequestHelperTest, PostTextPassesEveryFailureToTheCaller) {
         }
     }
 
-    UseBaseAddress(ClosedPortAddress());
+    UseBaseAddress(TestRecognitionService::ClosedBaseAddress());
     EXPECT_THROW(Wait(WebRequestHelper::PostText("recognize", "\"x\"")), HttpError);
 }
 
@@ -179,9 +175,9 @@ TEST_F(WebRequestHelperTest, TextServicesGiveTheBodyOrTheirFallback) {
             << path;
     }
 
-    UseBaseAddress(ClosedPortAddress());
+    UseBaseAddress(TestRecognitionService::ClosedBaseAddress());
     EXPECT_EQ(Wait(ServerStatusService::Instance().FetchText()), std::nullopt);
-    EXPECT_EQ(Wait(RemoteTextService::Instance().FetchText(ClosedPortAddress())), RemoteTextService::kUnavailableText);
+    EXPECT_EQ(Wait(RemoteTextService::Instance().FetchText(TestRecognitionService::ClosedBaseAddress())), RemoteTextService::kUnavailableText);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(HttpClientTest, TimeOutAndRefusedConnectionFailWithTheirKind) {
     EXPECT_EQ(FailureKind(slow), HttpError::Kind::Timeout);
 
     HttpRequest refused;
-    refused.url = "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/status";
+    refused.url = TestRecognitionService::ClosedBaseAddress() + "status";
     EXPECT_EQ(FailureKind(refused), HttpError::Kind::Transport);
 }
 
@@ -148,7 +148,7 @@ TEST_F(HttpClientTest, AFailureSaysWhetherTheServerWasReached) {
     auto stalled = Get("stalled");
     stalled.timeout = 300ms;
     HttpRequest refused;
-    refused.url = "http://127.0.0.1:" + std::to_string(TestRecognitionService::ClosedPort()) + "/status";
+    refused.url = TestRecognitionService::ClosedBaseAddress() + "status";
     const struct {
         const char* what;
         HttpRequest request;

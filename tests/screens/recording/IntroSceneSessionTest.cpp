@@ -165,7 +165,7 @@ TEST_F(IntroSceneSessionTest, DecliningTheOfferLeavesTheStartScreenSayingWhatFai
         auto info = bundle->Info();
         if (failure.serviceGone)
             info[platform::Bundle::kServiceBaseAddressKey] =
-                "http://127.0.0.1:" + std::to_string(testing_support::TestRecognitionService::ClosedPort()) + "/";
+                testing_support::TestRecognitionService::ClosedBaseAddress();
         platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(info));
         service.SetAnswer("POST", kIdentifyPath, failure.answer);
         service.ClearRequests();

@@ -343,7 +343,7 @@ TEST_F(MySpottingTest, AFailedReRecognitionSaysWhatFailedAndChangesNothing) {
         auto info = bundle->Info();
         if (failure.serviceGone)
             info[platform::Bundle::kServiceBaseAddressKey] =
-                "http://127.0.0.1:" + std::to_string(testing_support::TestRecognitionService::ClosedPort()) + "/";
+                testing_support::TestRecognitionService::ClosedBaseAddress();
         platform::Platform::Instance().Install(std::make_shared<platform::Bundle>(info));
         service.SetAnswer("POST", kIdentifyPath, failure.answer);
         auto spotting = MakeSpotting(std::nullopt, std::vector<std::string>{"great_tit"});

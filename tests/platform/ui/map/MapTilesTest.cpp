@@ -411,8 +411,7 @@ TEST_F(MapTilesTest, WhatIsNoTileIsNeitherShownNorKeptAndIsAskedForAgainOnlyAfte
         SCOPED_TRACE(c.name);
         const Key key{3, 4, 2};
         const std::string address =
-            c.refused ? "http://127.0.0.1:" + std::to_string(testing_support::TestRecognitionService::ClosedPort()) +
-                            "/tiles/{z}/{x}/{y}.png"
+            c.refused ? testing_support::TestRecognitionService::ClosedBaseAddress() + "tiles/{z}/{x}/{y}.png"
                       : Template();
         server.SetAnswer("GET", PathOf(key), c.answer);
         server.ClearRequests();
