@@ -146,9 +146,15 @@ const char* SpottingDatabase::Mismatch() {
     }
 }
 
+namespace {
+
+bool IsDamage(const SQLiteError& error) { return error.Code() == SQLITE_CORRUPT || error.Code() == SQLITE_NOTADB; }
+
+}  // namespace
+
 bool SpottingDatabase::Damaged(const std::exception& error) {
     const auto* sqlite = dynamic_cast<const SQLiteError*>(&error);
-    return sqlite && (sqlite->Code() == SQLITE_CORRUPT || sqlite->Code() == SQLITE_NOTADB);
+    return sqlite && IsDamage(*sqlite);
 }
 
 fs::path SpottingDatabase::AsidePath() const {
@@ -204,7 +210,7 @@ int64_t CopyReadableRows(SQLiteConnection& from, SQLiteConnection& to) {
             }
             return false;
         } catch (const SQLiteError& e) {
-            if (e.Code() != SQLITE_CORRUPT && e.Code() != SQLITE_NOTADB) throw;
+            if (!IsDamage(e)) throw;
             return true;
         }
     };

@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
-#include <set>
-#include <vector>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace core {
 
